@@ -1,0 +1,36 @@
+// The machine operations the program uses: video mode, display memory,
+// I/O ports, the console, the frame wait and process exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int video_mode_text = 0x03;
+constexpr int video_mode_320x200 = 0x13;
+
+constexpr uint16_t port_keyboard_data = 0x60;
+constexpr uint16_t port_timer_counter = 0x40;
+constexpr uint16_t port_dac_write_index = 0x3C8;
+constexpr uint16_t port_dac_data = 0x3C9;
+
+constexpr int display_bytes = 64000;
+
+// Video BIOS mode switch: 0x13 (320x200, 256 colours) or 3 (text). Setting a
+// mode clears display memory.
+void machine_set_video_mode(int mode);
+// Copies a whole 64000-byte frame into display memory.
+void machine_upload_frame(const uint8_t* pixels);
+// Fills display memory with one colour.
+void machine_fill_display(uint8_t colour);
+// Byte-wide port input and output.
+uint8_t machine_port_in(uint16_t port);
+void machine_port_out(uint16_t port, uint8_t value);
+// Blocks until the frame timer has had a chance to run: the next display
+// frame in real time, or one step of a virtual clock.
+void machine_wait_for_timer();
+// Console: write text as is; test for and read a key without echo.
+void console_write(const char* text, size_t length);
+bool console_key_waiting();
+int console_read_key();
+// Ends the process with a status.
+[[noreturn]] void machine_exit(int status);

@@ -1,0 +1,197 @@
+// Start-up, the command line, teardown, the closing screen and the error exit.
+#include <algorithm>
+
+#include "program_fixture.h"
+
+namespace {
+
+const std::string closing_screen =
+    "Vexalune by ZUXEN\n\n"
+    "Code      Graphics   Music\n"
+    "Pendrix   Mylso      Quob\n"
+    "\nGreets go out to:\n"
+    "\tNightfall\n\tCosine Drift\n\tParallax\n\tHalcyon\n\tMode X\n\tSinebow\n\tRaster Kids\n"
+    "\tand everyone we met at the party\n";
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The calls of the sound kit and the mode switches, without frame traffic.
+std::vector<std::string> kit_and_mode_calls() {
+    std::vector<std::string> out;
+    for (const auto& call : scripted::calls())
+        if (call.rfind("sound_", 0) == 0 || call.rfind("set_video_mode", 0) == 0 || call.rfind("exit", 0) == 0 ||
+            call == "palette_upload")
+            out.push_back(call);
+    return out;
+}
+
+struct CountCase {
+    std::vector<std::string> args;
+    int32_t cycles;
+};
+
+class CommandLine : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CommandLine, GivesCycleCount) {
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.begin(), "demo");
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    EXPECT_EQ(parse_cycle_count(static_cast<int>(argv.size()), argv.data()), GetParam().cycles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    ::testing::Values(CountCase{{}, 1}, CountCase{{"-loop"}, -1}, CountCase{{"-LOOP"}, 0}, CountCase{{"3"}, 3},
+                      CountCase{{"+2"}, 2}, CountCase{{"2x"}, 2}, CountCase{{"abc"}, 0}, CountCase{{"0"}, 0},
+                      CountCase{{"-1"}, -1}, CountCase{{"-7"}, -7}, CountCase{{"  \t 12"}, 12},
+                      CountCase{{"- 3"}, 0}, CountCase{{""}, 0},
+                      // Past the 32-bit range the count saturates.
+                      CountCase{{"2147483648"}, 2147483647}, CountCase{{"99999999999999999999999"}, 2147483647},
+                      CountCase{{"-2147483648"}, -2147483647 - 1},
+                      CountCase{{"-99999999999999999999999"}, -2147483647 - 1},
+                      // Only the first argument counts.
+                      CountCase{{"2", "-loop"}, 2}, CountCase{{"-loop", "5"}, -1}));
+
+TEST_F(ProgramTest, ZeroCyclesStartsAndTearsDownInOrder) {
+    const RunResult result = run_demo({"demo", "0"});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> expected = {
+        "sound_startup",
+        "sound_config",
+        "sound_refresh_rate",
+        "sound_init",
+        "sound_load_module",
+        "set_video_mode 19",
+        "palette_upload",
+        "sound_set_timer_callbacks 70086 sync",
+        "sound_play_module",
+        "sound_set_music_sync on",
+        "sound_set_music_sync off",
+        "sound_stop_module",
+        "sound_free_module",
+        "sound_remove_timer_callbacks",
+        "sound_close",
+        "set_video_mode 3",
+        "exit 0",
+    };
+    EXPECT_EQ(kit_and_mode_calls(), expected);
+    EXPECT_EQ(scripted::loaded_module_name(), "vexalun4.xm");
+    EXPECT_TRUE(ends_with(scripted::console_output(), closing_screen));
+    // The first upload is all black: fade_level 256 toward a black target.
+    ASSERT_EQ(scripted::palette_uploads().size(), 1u);
+    for (uint8_t component : scripted::palette_uploads()[0].colours) EXPECT_EQ(component, 0);
+    EXPECT_EQ(fade_level, 256);
+}
+
+TEST_F(ProgramTest, ClosingScreenIsPrintedAfterPendingKeysAreDiscarded) {
+    scripted::add_console_keys({'a', 'b', 13});
+    run_demo({"demo", "abc"});
+    EXPECT_EQ(scripted::console_keys_left(), 0u);
+    const auto& calls = scripted::calls();
+    const auto text_mode = std::find(calls.begin(), calls.end(), "set_video_mode 3");
+    ASSERT_NE(text_mode, calls.end());
+    EXPECT_EQ(std::count(text_mode, calls.end(), "console_read_key"), 3);
+    EXPECT_TRUE(ends_with(scripted::console_output(), closing_screen));
+}
+
+TEST_F(ProgramTest, TimerByteSeedsTheRandomGenerator) {
+    scripted::set_timer_byte(201);
+    run_demo({"demo", "0"});
+    EXPECT_EQ(random_state, 201u);
+}
+
+struct FailureCase {
+    std::string operation;
+    bool graphics_mode_reached;
+};
+
+class KitFailure : public ::testing::TestWithParam<FailureCase> {
+protected:
+    void SetUp() override { reset_program_state(); }
+};
+
+TEST_P(KitFailure, EndsInTextModeWithMessageAndStatus255) {
+    scripted::fail(GetParam().operation, 42, "The sound device is busy");
+    const RunResult result = run_demo({"demo", "0"});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_TRUE(ends_with(scripted::console_output(), "MIDAS error: The sound device is busy\n"))
+        << scripted::console_output();
+    const std::vector<std::string> calls = kit_and_mode_calls();
+    // The failing call, then text mode, then the kit is closed, then exit.
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[calls.size() - 4].rfind(GetParam().operation, 0), 0u) << calls[calls.size() - 4];
+    EXPECT_EQ(calls[calls.size() - 3], "set_video_mode 3");
+    EXPECT_EQ(calls[calls.size() - 2], "sound_close");
+    EXPECT_EQ(calls.back(), "exit 255");
+    const bool graphics = std::find(calls.begin(), calls.end(), "set_video_mode 19") != calls.end();
+    EXPECT_EQ(graphics, GetParam().graphics_mode_reached);
+    EXPECT_EQ(scripted::console_output().find("Vexalune by ZUXEN"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKitCall, KitFailure,
+    ::testing::Values(FailureCase{"sound_config", false}, FailureCase{"sound_init", false},
+                      FailureCase{"sound_load_module", false}, FailureCase{"sound_set_timer_callbacks", true},
+                      FailureCase{"sound_play_module", true}, FailureCase{"sound_set_music_sync on", true},
+                      FailureCase{"sound_set_music_sync off", true}, FailureCase{"sound_stop_module", true},
+                      FailureCase{"sound_free_module", true}, FailureCase{"sound_remove_timer_callbacks", true},
+                      FailureCase{"sound_close", true}),
+    [](const auto& info) {
+        std::string name = info.param.operation;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST_F(ProgramTest, CancelledSetupPrintsUserExitAndStartsNothing) {
+    scripted::fail("sound_config", 0, "");
+    const RunResult result = run_demo({"demo"});
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.status, exit_setup_cancelled);
+    EXPECT_EQ(scripted::console_output(), "User exit!\n");
+    EXPECT_EQ(kit_and_mode_calls(), (std::vector<std::string>{"sound_startup", "sound_config"}));
+}
+
+const std::string refresh_warning =
+    "Warning! Unable to synchronize to display refresh!\n"
+    "This can lead to problems in music output and flickering.\n"
+    "This usually happens only when running under Windows 95 - please consider\n"
+    "running DOS programs in DOS instead.\n"
+    "Press Esc to quit or any other key to continue\n";
+
+TEST_F(ProgramTest, EscAtRefreshWarningQuitsWithNothingElse) {
+    scripted::set_refresh_rate(0);
+    scripted::add_console_keys({27});
+    const RunResult result = run_demo({"demo"});
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.status, exit_refresh_declined);
+    EXPECT_EQ(scripted::console_output(), refresh_warning);
+    EXPECT_EQ(kit_and_mode_calls(), (std::vector<std::string>{"sound_startup", "sound_config", "sound_refresh_rate"}));
+}
+
+TEST_F(ProgramTest, OtherKeyAtRefreshWarningRunsOnAFreeRunning70HzClock) {
+    scripted::set_refresh_rate(0);
+    scripted::add_console_keys({'x'});
+    const RunResult result = run_demo({"demo", "0"});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(scripted::console_output().rfind(refresh_warning, 0), 0u);
+    const auto calls = kit_and_mode_calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "sound_set_timer_callbacks 70000 sync"), calls.end());
+}
+
+TEST_F(ProgramTest, EscDuringTheShowEndsWithClosingScreen) {
+    scripted::keep_frame_pixels(false);
+    scripted::add_key(30, 1);
+    const RunResult result = run_demo({"demo", "-loop"});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(ends_with(scripted::console_output(), closing_screen));
+    EXPECT_EQ(scripted::calls().back(), "exit 0");
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs the Debian packages the build, the show and the tests need, when
+# any is missing. Uses sudo when not run as root.
+set -eu
+
+packages="build-essential cmake pkg-config libsdl2-dev libxmp-dev libpng-dev \
+libgtest-dev libgmock-dev libbenchmark-dev ffmpeg imagemagick xvfb xauth tmux \
+openmpt123 clang"
+
+missing=""
+for package in $packages; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    case "$status" in
+        *"install ok installed"*) ;;
+        *) missing="$missing $package" ;;
+    esac
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+else
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+# shellcheck disable=SC2086
+$sudo apt-get install -y -q --no-install-recommends $missing
