@@ -1,0 +1,73 @@
+// The music side of the sound kit shared by the desktop and the capture
+// platforms: loading an XM module, reading its sync commands (effect W) out
+// of the pattern data, and rendering it tick by tick with each sync placed
+// at the output sample where its row's tick begins.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Error codes of the sound kit; 0 is no error.
+enum KitError : int {
+    kit_ok = 0,
+    kit_error_module_open = 1,     // the module file cannot be opened or read
+    kit_error_not_xm = 2,          // the file is not an XM module
+    kit_error_module_damaged = 3,  // an XM module whose data is cut short or inconsistent
+    kit_error_player = 4,          // the module player refused the module
+    kit_error_no_device = 5,       // no usable sound output device
+    kit_error_not_initialised = 6, // an operation before sound_init or after sound_close
+    kit_error_bad_handle = 7,      // an unknown module or play handle
+    kit_error_timer = 8,           // the frame timer cannot be started
+    kit_error_config = 9,          // the set-up screen failed
+};
+const char* kit_error_text(int code);
+
+// One W command found in the pattern data.
+struct SyncCommand {
+    uint16_t pattern;
+    uint16_t row;
+    uint16_t channel;
+    uint8_t value;
+};
+
+// A sync command placed on the output timeline.
+struct TimedSync {
+    uint64_t sample;    // output sample frame at which the row's tick begins
+    uint32_t position;  // song position (order index)
+    uint32_t pattern;
+    uint32_t row;
+    uint32_t channel;
+    uint8_t value;
+};
+
+struct MixSettings {
+    int rate = 44100;      // sample frames per second
+    bool stereo = true;
+    bool sixteen_bit = true;
+    int interpolation = 1;  // 0 nearest, 1 linear, 2 spline
+};
+
+// Finds every W command in an XM file's pattern data, in pattern, row,
+// channel order, and clears them (effect type and parameter) in the bytes so
+// the player does not hear them. Bounds-checked: reads nothing outside the
+// bytes. Returns kit_ok, kit_error_not_xm or kit_error_module_damaged.
+int xm_take_sync_commands(std::vector<uint8_t>& bytes, std::vector<SyncCommand>& commands);
+
+struct MusicModule;
+// Reads and loads a module file; nullptr with error set on failure.
+MusicModule* music_load(const char* path, int& error);
+void music_free(MusicModule* module);
+const std::vector<SyncCommand>& music_sync_commands(const MusicModule* module);
+
+struct MusicPlayer;
+// Starts playing from the beginning; with loop, restarts at the module's
+// restart position for ever.
+MusicPlayer* music_start(MusicModule* module, const MixSettings& settings, bool loop, int& error);
+// Renders exactly `frames` sample frames (interleaved when stereo, in the
+// settings' sample format) and appends the syncs whose tick begins within
+// them, in delivery order.
+void music_render(MusicPlayer* player, void* out, size_t frames, std::vector<TimedSync>& syncs);
+uint64_t music_frames_rendered(const MusicPlayer* player);
+void music_stop(MusicPlayer* player);
