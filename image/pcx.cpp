@@ -1,4 +1,53 @@
 #include "image/pcx.h"
 
-// Placeholder until the reader is written.
-void load_pcx(const char*) {}
+#include <cstdint>
+#include <cstdio>
+
+#include "display/screen.h"
+#include "driver/console.h"
+
+namespace {
+
+constexpr int header_bytes = 128;
+constexpr int picture_pixels = 64000;
+constexpr int palette_bytes = 768;
+constexpr int run_code = 192;
+
+// The next byte of the file; a byte missing at the end of the file reads as
+// 255 (the low 8 bits of the end-of-file value).
+uint8_t read_byte(std::FILE* file) {
+    return static_cast<uint8_t>(std::getc(file));
+}
+
+}  // namespace
+
+void load_pcx(const char* name) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) {
+        print_formatted("Couldn't find %s!", name);
+        return;
+    }
+
+    // The header is skipped unexamined: the reader knows one shape only.
+    for (int i = 0; i < header_bytes; ++i) read_byte(file);
+
+    int pixel = 0;
+    while (pixel < picture_pixels) {
+        const uint8_t code = read_byte(file);
+        if (code < run_code) {
+            back_buffer[pixel++] = code;
+            continue;
+        }
+        const uint8_t colour = read_byte(file);
+        // Runs may cross rows; one that passes the last pixel is cut there.
+        for (int count = code - run_code; count > 0 && pixel < picture_pixels; --count) back_buffer[pixel++] = colour;
+    }
+
+    // The palette is the last 768 bytes of the file. A file shorter than
+    // that has its palette read from its first byte on, and the bytes that
+    // run out read as 255 like the pixel stream, giving component 63.
+    if (std::fseek(file, -palette_bytes, SEEK_END) != 0) std::rewind(file);
+    for (int i = 0; i < palette_bytes; ++i) base_palette[i] = static_cast<uint8_t>(read_byte(file) >> 2);
+
+    std::fclose(file);
+}
