@@ -1,0 +1,434 @@
+#include "song.hpp"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "choreography.hpp"
+#include "synth.hpp"
+
+namespace music {
+namespace {
+
+// Note names as a tracker shows them: "C-4", "G#5"; C-4 is note 49.
+constexpr std::uint8_t note(const char* s) {
+    constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    int n = kSemitone[s[0] - 'A'] + (s[1] == '#' ? 1 : 0);
+    return static_cast<std::uint8_t>((s[2] - '0') * 12 + n + 1);
+}
+
+struct Chord {
+    std::uint8_t root;                 // bass note, octave 2
+    std::array<std::uint8_t, 3> pad;   // voicing around middle C, close to its neighbours
+};
+
+constexpr Chord kAm{note("A-2"), {note("A-3"), note("C-4"), note("E-4")}};
+constexpr Chord kF{note("F-2"), {note("A-3"), note("C-4"), note("F-4")}};
+constexpr Chord kC{note("C-3"), {note("G-3"), note("C-4"), note("E-4")}};
+constexpr Chord kG{note("G-2"), {note("G-3"), note("B-3"), note("D-4")}};
+constexpr Chord kEm{note("E-2"), {note("G-3"), note("B-3"), note("E-4")}};
+constexpr Chord kDm{note("D-2"), {note("A-3"), note("D-4"), note("F-4")}};
+constexpr Chord kE{note("E-2"), {note("G#3"), note("B-3"), note("E-4")}};
+
+using Progression = std::array<Chord, 4>;  // one chord per bar of a 64-row pattern
+constexpr Progression kMain{kAm, kF, kC, kG};
+constexpr Progression kSecond{kF, kG, kEm, kAm};
+constexpr Progression kFloating{kDm, kAm, kF, kE};
+constexpr Progression kStabs{kAm, kAm, kF, kG};
+constexpr Progression kRiser{kF, kG, kF, kG};
+constexpr Progression kEnding{kAm, kF, kG, kAm};
+
+// Melodies, one string per bar of 16 rows: a note, "..." to hold, "===" for key off.
+using Melody = std::array<const char*, 4>;
+
+constexpr Melody kThemeA{
+    "A-5 ... ... C-6 ... ... E-6 ... D-6 ... C-6 ... B-5 ... C-6 ...",
+    "A-5 ... ... ... ... ... F-5 ... A-5 ... C-6 ... A-5 ... ... ...",
+    "G-5 ... ... C-6 ... ... E-6 ... G-6 ... E-6 ... D-6 ... C-6 ...",
+    "D-6 ... ... ... B-5 ... ... ... G-5 ... ... ... B-5 ... D-6 ...",
+};
+constexpr Melody kThemeAnswer{
+    "A-5 ... ... C-6 ... ... E-6 ... D-6 ... C-6 ... B-5 ... C-6 ...",
+    "A-5 ... ... ... ... ... F-5 ... A-5 ... C-6 ... F-6 ... E-6 ...",
+    "E-6 ... ... G-6 ... ... E-6 ... C-6 ... ... ... D-6 ... E-6 ...",
+    "D-6 ... ... ... ... ... ... ... === ... G-5 ... A-5 ... B-5 ...",
+};
+constexpr Melody kThemeB{
+    "C-6 ... A-5 ... C-6 ... F-6 ... E-6 ... C-6 ... A-5 ... C-6 ...",
+    "D-6 ... B-5 ... D-6 ... G-6 ... F-6 ... D-6 ... B-5 ... D-6 ...",
+    "E-6 ... ... B-5 ... ... G-5 ... B-5 ... E-6 ... D-6 ... B-5 ...",
+    "C-6 ... ... ... B-5 ... ... ... A-5 ... ... ... ... ... === ...",
+};
+constexpr Melody kThemeBAnswer{
+    "C-6 ... A-5 ... C-6 ... F-6 ... E-6 ... C-6 ... A-5 ... C-6 ...",
+    "D-6 ... B-5 ... D-6 ... G-6 ... A-6 ... G-6 ... F-6 ... D-6 ...",
+    "E-6 ... ... G-6 ... ... B-6 ... A-6 ... G-6 ... E-6 ... D-6 ...",
+    "E-6 ... ... ... ... ... ... ... ... ... ... ... === ... ... ...",
+};
+constexpr Melody kDawnBells{
+    "E-5 ... ... ... ... ... ... ... A-5 ... ... ... ... ... ... ...",
+    "C-6 ... ... ... B-5 ... ... ... A-5 ... ... ... ... ... ... ...",
+    "G-5 ... ... ... ... ... ... ... C-6 ... ... ... E-6 ... ... ...",
+    "D-6 ... ... ... ... ... ... ... B-5 ... ... ... ... ... ... ...",
+};
+constexpr Melody kFloatingBells{
+    "F-5 ... ... ... A-5 ... ... ... D-6 ... ... ... C-6 ... ... ...",
+    "E-5 ... ... ... A-5 ... ... ... C-6 ... ... ... B-5 ... ... ...",
+    "A-5 ... ... ... C-6 ... ... ... F-6 ... ... ... E-6 ... ... ...",
+    "G#5 ... ... ... B-5 ... ... ... E-6 ... ... ... D-6 ... ... ...",
+};
+constexpr Melody kFloatingLead{
+    "D-6 ... ... ... ... ... E-6 ... F-6 ... ... ... E-6 ... D-6 ...",
+    "C-6 ... ... ... ... ... ... ... A-5 ... B-5 ... C-6 ... E-6 ...",
+    "F-6 ... ... ... ... ... E-6 ... D-6 ... ... ... C-6 ... A-5 ...",
+    "B-5 ... ... ... ... ... ... ... G#5 ... ... ... === ... ... ...",
+};
+constexpr Melody kStabLead{
+    "E-6 ... ... ... ... ... C-6 ... ... ... ... ... A-5 ... ... ...",
+    "E-6 ... ... ... ... ... C-6 ... ... ... ... ... B-5 ... C-6 ...",
+    "A-6 ... ... ... ... ... F-6 ... ... ... ... ... C-6 ... ... ...",
+    "B-6 ... ... ... ... ... G-6 ... ... ... ... ... D-6 ... ... ...",
+};
+
+// Drum bars: one character per row. X x o - are loud to soft hits, '.' is nothing;
+// on the hat line H and h are the open hat, loud and soft.
+struct Groove {
+    const char* kick;
+    const char* snare;
+    const char* hats;
+};
+constexpr Groove kNoDrums{nullptr, nullptr, nullptr};
+constexpr Groove kHatsOnly{nullptr, nullptr, "..o...o...o...o."};
+constexpr Groove kKickAndHats{"X...X...X...X...", nullptr, "-.H--.H--.H--.H-"};
+constexpr Groove kFourToTheFloor{"X...X...X...X...", "....X.......X...", "-.H--.H--.H--.H-"};
+constexpr Groove kHalfTime{"X.........X.....", "........X.......", "o-o-o-o-o-o-o-o-"};
+constexpr Groove kDrive{"X...X...X...X..o", "....X.......X..-", "-oH--oH--oH--oHo"};
+
+constexpr const char* kSnareRoll = "o.o.o.x.x.xxxxXX";
+constexpr const char* kKickUnderRoll = "X...X...X...X.X.";
+
+// Bass bars: r = root, o = octave up, f = fifth, '.' = nothing.
+constexpr const char* kOffbeatBass = "..r...r...r...o.";
+constexpr const char* kRollingBass = ".ro..rr..ro..rro";
+constexpr const char* kGallopBass = ".rrr.ror.rrr.rof";
+
+// Arpeggio orders over the pad voicing an octave up; 3 is the lowest note an octave higher.
+constexpr const char* kArpUp = "0123012301230123";
+constexpr const char* kArpWave = "0123210301232103";
+
+constexpr const char* kStabRhythm = "X.....X.....X.x.";
+
+enum class Fill { None, SnareRoll };
+
+// What plays in one 64-row pattern. Patterns with a special shape get extra work in compose().
+struct PatternPlan {
+    const char* label;
+    Progression chords;
+    int transpose;
+    Groove groove;
+    const char* bass;
+    bool pads;
+    bool stabs;
+    const char* arp;
+    const Melody* lead;
+    std::uint8_t lead_instrument;
+    Fill fill;
+    bool crash;
+};
+
+using synth::kBell;
+using synth::kLead;
+constexpr int kUp = 2;  // the final chorus is a whole tone higher
+
+// The arrangement, pattern by pattern.
+const PatternPlan kPlan[kPatternCount] = {
+    // intro
+    {"dawn", kMain, 0, kNoDrums, nullptr, true, false, nullptr, &kDawnBells, kBell, Fill::None, false},
+    {"arpeggio", kMain, 0, kHatsOnly, nullptr, true, false, kArpUp, nullptr, kLead, Fill::None, true},
+    {"kick", kMain, 0, kKickAndHats, kOffbeatBass, true, false, kArpUp, nullptr, kLead, Fill::None, true},
+    {"groove", kMain, 0, kFourToTheFloor, kOffbeatBass, true, false, kArpWave, &kDawnBells, kBell, Fill::None, true},
+    {"theme", kMain, 0, kFourToTheFloor, kOffbeatBass, true, false, kArpUp, &kThemeA, kLead, Fill::SnareRoll, true},
+    {"riser", kRiser, 0, kNoDrums, nullptr, true, false, kArpUp, nullptr, kLead, Fill::None, true},
+    // rotozoomer
+    {"drop", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
+    {"drop answer", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::SnareRoll, true},
+    {"theme B", kSecond, 0, kFourToTheFloor, kRollingBass, true, false, kArpWave, &kThemeB, kLead, Fill::None, true},
+    {"theme B answer", kSecond, 0, kFourToTheFloor, kRollingBass, true, false, kArpWave, &kThemeBAnswer, kLead, Fill::SnareRoll, false},
+    {"arpeggio break", kMain, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, nullptr, kLead, Fill::SnareRoll, true},
+    {"theme again", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
+    {"answer again", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::SnareRoll, false},
+    {"wind-down", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
+    // spinner
+    {"floating", kFloating, 0, kNoDrums, nullptr, true, false, nullptr, &kFloatingBells, kBell, Fill::None, false},
+    {"half-time", kFloating, 0, kHalfTime, kOffbeatBass, true, false, nullptr, &kFloatingBells, kBell, Fill::None, true},
+    {"floating lead", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kLead, Fill::None, true},
+    {"floating answer", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kLead, Fill::None, false},
+    {"climb", kFloating, 0, kFourToTheFloor, kOffbeatBass, true, false, kArpUp, &kFloatingBells, kBell, Fill::SnareRoll, true},
+    // still picture
+    {"stabs", kStabs, 0, kDrive, kGallopBass, false, true, nullptr, nullptr, kLead, Fill::None, true},
+    {"stabs and lead", kStabs, 0, kDrive, kGallopBass, false, true, kArpUp, &kStabLead, kLead, Fill::None, true},
+    {"stab build", kStabs, 0, kDrive, kGallopBass, false, true, kArpUp, &kStabLead, kLead, Fill::SnareRoll, true},
+    // tunnel
+    {"final drop", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
+    {"final answer", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::SnareRoll, true},
+    {"final B", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kThemeB, kLead, Fill::None, true},
+    {"final B answer", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kThemeBAnswer, kLead, Fill::SnareRoll, false},
+    {"final break", kMain, kUp, kHalfTime, kOffbeatBass, true, false, kArpWave, nullptr, kLead, Fill::SnareRoll, true},
+    {"last theme", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeA, kLead, Fill::SnareRoll, true},
+    {"ending", kEnding, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::None, true},
+};
+
+// Mixing levels (volume column, 0..64) per part.
+constexpr int kKickLevel = 60;
+constexpr int kSnareLevel = 46;
+constexpr int kHatLevel = 24;
+constexpr int kCrashLevel = 30;
+constexpr int kBassLevel = 40;
+constexpr int kLeadLevel = 30;
+constexpr int kEchoLevel = 12;
+constexpr int kBellLevel = 36;
+constexpr int kArpLevel = 17;
+constexpr int kPadLevel = 15;
+constexpr int kStabLevel = 22;
+constexpr int kEchoDelayRows = 3;  // a dotted eighth at this tempo
+
+constexpr std::uint8_t kEffectPanning = 0x08;
+constexpr std::uint8_t kLeadPan = 0x60;
+constexpr std::uint8_t kEchoPan = 0xC0;
+constexpr std::uint8_t kPadPans[3] = {0x50, 0x80, 0xB0};
+
+int level(char c) {
+    switch (c) {
+        case 'X': return 64;
+        case 'x': return 50;
+        case 'o': return 36;
+        case '-': return 22;
+        case 'H': return 56;
+        case 'h': return 36;
+        default: return 0;
+    }
+}
+
+std::vector<std::string> tokens(const char* bar) {
+    std::istringstream in(bar);
+    std::vector<std::string> out;
+    for (std::string t; in >> t;) out.push_back(t);
+    if (out.size() != kRowsPerBar) throw std::logic_error(std::string("melody bar is not 16 rows: ") + bar);
+    return out;
+}
+
+class Composer {
+public:
+    explicit Composer(xm::Module& module) : module_(module) {}
+
+    void put(int pattern, int row, int channel, std::uint8_t note, std::uint8_t instrument, int volume,
+             std::uint8_t effect = 0, std::uint8_t param = 0) {
+        xm::Cell& c = module_.patterns.at(static_cast<std::size_t>(pattern)).at(row, channel);
+        c.note = note;
+        c.instrument = note == xm::kKeyOff ? 0 : instrument;
+        c.volume = note == xm::kKeyOff ? 0 : static_cast<std::uint8_t>(0x10 + std::clamp(volume, 0, 64));
+        c.effect = effect;
+        c.param = param;
+    }
+
+    void drum_bar(int pattern, int bar, const char* line, int channel, std::uint8_t instrument, int scale) {
+        if (line == nullptr) return;
+        for (int i = 0; i < kRowsPerBar; ++i) {
+            const char c = line[i];
+            if (c == '.') continue;
+            std::uint8_t ins = instrument;
+            if (c == 'H' || c == 'h') ins = synth::kOpenHat;
+            put(pattern, bar * kRowsPerBar + i, channel, note("C-4"), ins, level(c) * scale / 64);
+        }
+    }
+
+    void drums(int pattern, const Groove& g, int first_bar, int bars, Fill fill) {
+        for (int bar = first_bar; bar < first_bar + bars; ++bar) {
+            const bool last = bar == first_bar + bars - 1;
+            const bool roll = last && fill == Fill::SnareRoll;
+            drum_bar(pattern, bar, roll && g.kick ? kKickUnderRoll : g.kick, kKickChannel, synth::kKick, kKickLevel);
+            drum_bar(pattern, bar, roll ? kSnareRoll : g.snare, kSnareChannel, synth::kSnare, kSnareLevel);
+            drum_bar(pattern, bar, g.hats, kHatChannel, synth::kClosedHat, kHatLevel);
+        }
+    }
+
+    void bass(int pattern, const Progression& p, int transpose, const char* line, int first_bar, int bars) {
+        if (line == nullptr) return;
+        for (int bar = first_bar; bar < first_bar + bars; ++bar) {
+            const int root = p[static_cast<std::size_t>(bar)].root + transpose;
+            for (int i = 0; i < kRowsPerBar; ++i) {
+                int n = 0;
+                switch (line[i]) {
+                    case 'r': n = root; break;
+                    case 'o': n = root + 12; break;
+                    case 'f': n = root + 7; break;
+                    default: continue;
+                }
+                put(pattern, bar * kRowsPerBar + i, kBassChannel, static_cast<std::uint8_t>(n), synth::kBass,
+                    kBassLevel);
+            }
+        }
+    }
+
+    // Pad voices hold across bars and are struck again only where their note changes.
+    void pads(int pattern, const Progression& p, int transpose, int first_bar, int bars) {
+        for (int bar = first_bar; bar < first_bar + bars; ++bar)
+            for (int v = 0; v < 3; ++v) {
+                const int n = p[static_cast<std::size_t>(bar)].pad[static_cast<std::size_t>(v)] + transpose;
+                if (pad_sounding_[v] == n) continue;
+                put(pattern, bar * kRowsPerBar, kPadChannel1 + v, static_cast<std::uint8_t>(n), synth::kPad,
+                    kPadLevel, kEffectPanning, kPadPans[v]);
+                pad_sounding_[v] = n;
+            }
+    }
+
+    void release_pads(int pattern, int row) {
+        for (int v = 0; v < 3; ++v) {
+            if (pad_sounding_[v] == 0) continue;
+            put(pattern, row, kPadChannel1 + v, xm::kKeyOff, 0, 0);
+            pad_sounding_[v] = 0;
+        }
+    }
+
+    void stabs(int pattern, const Progression& p, int transpose, int first_bar, int bars) {
+        for (int bar = first_bar; bar < first_bar + bars; ++bar)
+            for (int i = 0; i < kRowsPerBar; ++i) {
+                const int lvl = level(kStabRhythm[i]);
+                if (lvl == 0) continue;
+                for (int v = 0; v < 3; ++v) {
+                    const int n = p[static_cast<std::size_t>(bar)].pad[static_cast<std::size_t>(v)] + 12 + transpose;
+                    put(pattern, bar * kRowsPerBar + i, kPadChannel1 + v, static_cast<std::uint8_t>(n), synth::kStab,
+                        kStabLevel * lvl / 64, kEffectPanning, kPadPans[v]);
+                }
+            }
+        for (int& n : pad_sounding_) n = 0;  // the pad voices have been taken over
+    }
+
+    void arpeggio(int pattern, const Progression& p, int transpose, const char* order, int first_bar, int bars,
+                  int volume = kArpLevel) {
+        if (order == nullptr) return;
+        for (int bar = first_bar; bar < first_bar + bars; ++bar) {
+            const auto& voicing = p[static_cast<std::size_t>(bar)].pad;
+            for (int i = 0; i < kRowsPerBar; ++i) {
+                const int k = order[i] - '0';
+                const int n = (k == 3 ? voicing[0] + 12 : voicing[static_cast<std::size_t>(k)]) + 12 + transpose;
+                const int accent = i % 4 == 0 ? 8 : 0;
+                put(pattern, bar * kRowsPerBar + i, kArpChannel, static_cast<std::uint8_t>(n), synth::kArp,
+                    volume + accent);
+            }
+        }
+    }
+
+    // A melody with its echo: the same notes three rows later, softer and on the other side.
+    void melody(int pattern, const Melody& m, int transpose, std::uint8_t instrument, int first_bar, int bars) {
+        const int volume = instrument == synth::kBell ? kBellLevel : kLeadLevel;
+        const int rows = pattern_rows(pattern);
+        for (int bar = first_bar; bar < first_bar + bars; ++bar) {
+            const auto ts = tokens(m[static_cast<std::size_t>(bar)]);
+            for (int i = 0; i < kRowsPerBar; ++i) {
+                const std::string& t = ts[static_cast<std::size_t>(i)];
+                if (t == "...") continue;
+                const std::uint8_t n =
+                    t == "===" ? xm::kKeyOff : static_cast<std::uint8_t>(note(t.c_str()) + transpose);
+                const int row = bar * kRowsPerBar + i;
+                put(pattern, row, kLeadChannel, n, instrument, volume, kEffectPanning, kLeadPan);
+                if (row + kEchoDelayRows < rows)
+                    put(pattern, row + kEchoDelayRows, kEchoChannel, n, instrument, kEchoLevel * volume / kLeadLevel,
+                        kEffectPanning, kEchoPan);
+            }
+        }
+    }
+
+    void crash(int pattern, int row, int volume = kCrashLevel) {
+        put(pattern, row, kCrashChannel, note("C-4"), synth::kCrash, volume);
+    }
+
+private:
+    xm::Module& module_;
+    int pad_sounding_[3] = {0, 0, 0};
+};
+
+}  // namespace
+
+const Section& section_of(Scene scene) {
+    for (const Section& s : kSections)
+        if (s.scene == scene) return s;
+    throw std::invalid_argument("unknown scene");
+}
+
+const char* scene_name(Scene scene) { return section_of(scene).name; }
+
+xm::Module compose(bool with_sync) {
+    xm::Module m;
+    m.name = "vexalun4";
+    m.channels = kChannelCount;
+    m.default_speed = kSpeed;
+    m.default_tempo = kTempo;
+    m.restart_position = 0;  // the show's next cycle starts on the intro again
+    for (int p = 0; p < kPatternCount; ++p) {
+        m.patterns.emplace_back(pattern_rows(p), kChannelCount);
+        m.orders.push_back(static_cast<std::uint8_t>(p));
+    }
+    m.instruments = synth::make_instruments();
+
+    Composer c(m);
+    for (int p = 0; p < kPatternCount; ++p) {
+        const PatternPlan& plan = kPlan[p];
+        const int bars = pattern_rows(p) / kRowsPerBar;
+        const int t = plan.transpose;
+        int lead_bars = bars;
+        int groove_bars = bars;
+        if (p == 13) groove_bars = lead_bars = 2;  // wind-down: the band stops halfway
+        if (p == kPatternCount - 1) groove_bars = lead_bars = 3;  // ending: the last bar is one chord
+
+        c.drums(p, plan.groove, 0, groove_bars, plan.fill);
+        c.bass(p, plan.chords, t, plan.bass, 0, groove_bars);
+        if (plan.pads) c.pads(p, plan.chords, t, 0, bars);
+        if (plan.stabs) c.stabs(p, plan.chords, t, 0, bars);
+        c.arpeggio(p, plan.chords, t, plan.arp, 0, groove_bars, p >= 1 && p <= 2 ? kArpLevel - 4 : kArpLevel);
+        if (plan.lead) c.melody(p, *plan.lead, t, plan.lead_instrument, 0, lead_bars);
+        if (plan.crash) c.crash(p, 0);
+    }
+
+    // Riser: a snare build from eighths to sixteenths over a kick on every beat of the last bar.
+    for (int i = 0; i < 32; ++i) {
+        const bool sixteenths = i >= 16;
+        if (!sixteenths && i % 2 == 1) continue;
+        c.put(kIntroRiserPattern, i, kSnareChannel, note("C-4"), synth::kSnare, 20 + i * kSnareLevel / 40);
+    }
+    for (int i = 16; i < 32; i += 4) c.put(kIntroRiserPattern, i, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
+
+    // Wind-down: a crash as the drums stop, the lead holds on while the picture fades to black.
+    c.crash(13, 32, kCrashLevel + 8);
+    c.put(13, 32, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
+    c.put(13, 32, kLeadChannel, note("A-5"), synth::kLead, kLeadLevel, kEffectPanning, kLeadPan);
+    c.put(13, 35, kEchoChannel, note("A-5"), synth::kLead, kEchoLevel, kEffectPanning, kEchoPan);
+    c.put(13, 56, kLeadChannel, xm::kKeyOff, 0, 0);
+    c.put(13, 59, kEchoChannel, xm::kKeyOff, 0, 0);
+    c.release_pads(13, 60);
+
+    // Ending: one big chord, struck with the kick and a crash, until the song starts over.
+    const int last = kPatternCount - 1;
+    c.crash(last, 48, kCrashLevel + 10);
+    c.put(last, 48, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
+    c.put(last, 48, kBassChannel, static_cast<std::uint8_t>(note("A-2") + kUp), synth::kBass, kBassLevel);
+    c.put(last, 48, kLeadChannel, static_cast<std::uint8_t>(note("A-5") + kUp), synth::kLead, kLeadLevel,
+          kEffectPanning, kLeadPan);
+    c.put(last, 51, kEchoChannel, static_cast<std::uint8_t>(note("A-5") + kUp), synth::kLead, kEchoLevel,
+          kEffectPanning, kEchoPan);
+    c.put(last, 60, kLeadChannel, xm::kKeyOff, 0, 0);
+    c.put(last, 63, kEchoChannel, xm::kKeyOff, 0, 0);
+    c.release_pads(last, 62);
+
+    if (with_sync)
+        for (const PlacedCue& cue : placed_cues()) {
+            xm::Cell& cell = m.patterns.at(static_cast<std::size_t>(cue.pattern)).at(cue.row, kSyncChannel);
+            cell.effect = xm::kEffectSync;
+            cell.param = cue.value;
+        }
+    return m;
+}
+
+}  // namespace music

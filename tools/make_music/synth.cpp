@@ -1,0 +1,276 @@
+#include "synth.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace synth {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Drum and one-shot samples are made at four times the base rate and played at C-4 with relative
+// note +24, so they sound at the rate they were made. Looped tones have a period of 128 frames
+// under the same relative note, which puts C-4 at 261.3 Hz, close to concert pitch.
+constexpr double kOneShotRate = 8363.0 * 4.0;
+constexpr int kRelativeNote = 24;
+constexpr int kPeriod = 128;
+
+// 65536-entry sine table: loops of power-of-two length look up exact phases without interpolation.
+constexpr int kTableSize = 65536;
+const std::vector<double>& sine_table() {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(kTableSize);
+        for (int i = 0; i < kTableSize; ++i) t[static_cast<std::size_t>(i)] = sine(2.0 * kPi * i / kTableSize);
+        return t;
+    }();
+    return table;
+}
+
+double table_sine(std::uint64_t phase) { return sine_table()[phase & (kTableSize - 1)]; }
+
+// Harmonic amplitudes of the looped waveforms; h starts at 1.
+using Spectrum = double (*)(int h);
+double saw_spectrum(int h) { return 1.0 / h; }
+double soft_saw_spectrum(int h) { return (1.0 / h) / (1.0 + (h / 6.0) * (h / 6.0)); }
+double square_spectrum(int h) { return h % 2 == 1 ? 1.0 / h : 0.0; }
+double pulse_spectrum(int h) {  // 25 % pulse: 2/(h pi) * sin(pi h / 4)
+    return sine(kPi * h * 0.25) / h;
+}
+
+struct Voice {
+    int cycles;  // whole cycles within the loop
+    int harmonics;
+    Spectrum spectrum;
+    double gain;
+};
+
+// Additive synthesis of a seamless loop of `length` frames (a power of two up to 65536): every
+// partial completes a whole number of cycles, so the end joins the start without a click.
+std::vector<double> additive_loop(int length, const std::vector<Voice>& voices) {
+    const std::uint64_t step_unit = static_cast<std::uint64_t>(kTableSize / length);
+    std::vector<double> out(static_cast<std::size_t>(length), 0.0);
+    for (const Voice& v : voices)
+        for (int h = 1; h <= v.harmonics; ++h) {
+            const double a = v.spectrum(h) * v.gain;
+            if (a == 0.0) continue;
+            const std::uint64_t step = step_unit * static_cast<std::uint64_t>(h) * static_cast<std::uint64_t>(v.cycles);
+            for (int i = 0; i < length; ++i) out[static_cast<std::size_t>(i)] += a * table_sine(step * static_cast<std::uint64_t>(i));
+        }
+    return out;
+}
+
+std::vector<std::int16_t> to_pcm(const std::vector<double>& in, double peak_fraction) {
+    double peak = 1e-9;
+    for (double v : in) peak = std::max(peak, std::fabs(v));
+    const double scale = 32767.0 * peak_fraction / peak;
+    std::vector<std::int16_t> out;
+    out.reserve(in.size());
+    for (double v : in) {
+        const double s = std::clamp(std::floor(v * scale + 0.5), -32768.0, 32767.0);
+        out.push_back(static_cast<std::int16_t>(s));
+    }
+    return out;
+}
+
+xm::Instrument looped(const std::string& name, int length, const std::vector<Voice>& voices) {
+    xm::Instrument ins;
+    ins.name = name;
+    ins.sample.data = to_pcm(additive_loop(length, voices), 0.95);
+    ins.sample.loop = xm::Loop::Forward;
+    ins.sample.loop_start = 0;
+    ins.sample.loop_length = static_cast<std::uint32_t>(length);
+    ins.sample.relative_note = kRelativeNote;
+    return ins;
+}
+
+xm::Instrument one_shot(const std::string& name, const std::vector<double>& wave) {
+    xm::Instrument ins;
+    ins.name = name;
+    ins.sample.data = to_pcm(wave, 0.95);
+    ins.sample.relative_note = kRelativeNote;
+    return ins;
+}
+
+int frames(double seconds) { return static_cast<int>(seconds * kOneShotRate); }
+
+// Kick: a sine whose pitch falls from 170 Hz to 48 Hz, a short click, and a body that dies in ~0.35 s.
+std::vector<double> kick() {
+    std::vector<double> w(static_cast<std::size_t>(frames(0.40)));
+    double phase = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / kOneShotRate;
+        const double freq = 48.0 + 122.0 * exponential(-t / 0.025);
+        phase += 2.0 * kPi * freq / kOneShotRate;
+        const double body = sine(phase) * exponential(-t / 0.12);
+        const double click = t < 0.004 ? (1.0 - t / 0.004) * 0.5 : 0.0;
+        double v = body + click * sine(phase * 7.0);
+        v = v * 1.4;
+        v = v / (1.0 + std::fabs(v) * 0.4);  // gentle saturation for punch
+        w[i] = v;
+    }
+    return w;
+}
+
+// Snare: a 185 Hz tone for the body and band-limited noise for the rattle.
+std::vector<double> snare() {
+    Noise noise(0x5A3E01u);
+    std::vector<double> w(static_cast<std::size_t>(frames(0.28)));
+    double low = 0.0, previous = 0.0;
+    double phase = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / kOneShotRate;
+        phase += 2.0 * kPi * (185.0 + 60.0 * exponential(-t / 0.01)) / kOneShotRate;
+        const double tone = sine(phase) * exponential(-t / 0.05);
+        const double n = noise.next();
+        low += (n - low) * 0.45;            // tame the very top
+        const double band = low - previous;  // and the bottom
+        previous = previous + (low - previous) * 0.08;
+        w[i] = 0.8 * tone + 1.3 * band * exponential(-t / 0.075);
+    }
+    return w;
+}
+
+// Hats: high-passed noise with a short or a long decay.
+std::vector<double> hat(double seconds, double decay, std::uint32_t seed) {
+    Noise noise(seed);
+    std::vector<double> w(static_cast<std::size_t>(frames(seconds)));
+    double previous = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / kOneShotRate;
+        const double n = noise.next();
+        const double high = n - previous;
+        previous = n;
+        w[i] = high * exponential(-t / decay);
+    }
+    return w;
+}
+
+// Crash: bright noise with a slow shimmer and a long tail.
+std::vector<double> crash() {
+    Noise noise(0xC4A5Bu);
+    std::vector<double> w(static_cast<std::size_t>(frames(1.3)));
+    double previous = 0.0, smooth = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / kOneShotRate;
+        const double n = noise.next();
+        smooth += (n - smooth) * 0.7;
+        const double high = smooth - previous;
+        previous = smooth;
+        const double shimmer = 1.0 + 0.3 * sine(2.0 * kPi * 7.0 * t);
+        w[i] = high * shimmer * exponential(-t / 0.45) * (t < 0.002 ? t / 0.002 : 1.0);
+    }
+    return w;
+}
+
+// Bell: two-operator FM with an inharmonic modulator whose depth dies away faster than the tone.
+std::vector<double> bell() {
+    const double base = kOneShotRate / kPeriod;  // the pitch C-4 plays at
+    std::vector<double> w(static_cast<std::size_t>(frames(1.6)));
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / kOneShotRate;
+        const double index = 0.3 + 2.2 * exponential(-t / 0.18);
+        const double modulator = sine(2.0 * kPi * base * 3.5 * t);
+        const double carrier = sine(2.0 * kPi * base * t + index * modulator);
+        const double octave = 0.25 * sine(2.0 * kPi * base * 2.0 * t) * exponential(-t / 0.25);
+        const double attack = t < 0.003 ? t / 0.003 : 1.0;
+        w[i] = (carrier * exponential(-t / 0.55) + octave) * attack;
+    }
+    return w;
+}
+
+xm::Envelope envelope(std::vector<std::pair<std::uint16_t, std::uint16_t>> points, int sustain = -1) {
+    return xm::Envelope{std::move(points), sustain};
+}
+
+}  // namespace
+
+double Noise::next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<double>(static_cast<std::int32_t>(state_ >> 8) - 0x800000) / 8388608.0;
+}
+
+// sin by range reduction to [-pi/2, pi/2] and a Taylor series (error below 1e-11 there).
+double sine(double x) {
+    const double turns = std::floor(x / (2.0 * kPi) + 0.5);
+    x -= turns * 2.0 * kPi;  // now in [-pi, pi]
+    if (x > kPi / 2.0) x = kPi - x;
+    if (x < -kPi / 2.0) x = -kPi - x;
+    const double x2 = x * x;
+    double term = x, sum = x;
+    for (int n = 1; n <= 8; ++n) {
+        term = -term * x2 / ((2.0 * n) * (2.0 * n + 1.0));
+        sum += term;
+    }
+    return sum;
+}
+
+// e^x as 2^k * e^r with |r| <= ln2/2; ldexp is exact.
+double exponential(double x) {
+    constexpr double kLn2 = 0.69314718055994530942;
+    if (x < -700.0) return 0.0;
+    const double k = std::floor(x / kLn2 + 0.5);
+    const double r = x - k * kLn2;
+    double term = 1.0, sum = 1.0;
+    for (int n = 1; n <= 16; ++n) {
+        term = term * r / n;
+        sum += term;
+    }
+    return std::ldexp(sum, static_cast<int>(k));
+}
+
+std::vector<xm::Instrument> make_instruments() {
+    std::vector<xm::Instrument> bank;
+
+    xm::Instrument k = one_shot("kick", kick());
+    xm::Instrument s = one_shot("snare", snare());
+    xm::Instrument ch = one_shot("closed hat", hat(0.09, 0.018, 0x1234567u));
+    ch.sample.panning = 150;
+    xm::Instrument oh = one_shot("open hat", hat(0.40, 0.11, 0x7654321u));
+    oh.sample.panning = 160;
+    xm::Instrument cr = one_shot("crash", crash());
+    cr.sample.panning = 110;
+
+    // Bass: a saw with its sub-octave sine; 2 saw cycles and 1 sine cycle in a 256-frame loop.
+    xm::Instrument bass = looped("bass", 2 * kPeriod,
+                                 {{2, 28, soft_saw_spectrum, 1.0}, {1, 1, saw_spectrum, 0.9}});
+    bass.volume_envelope = envelope({{0, 64}, {3, 58}, {10, 36}, {20, 16}, {40, 0}});
+    bass.fadeout = 3000;
+
+    // Lead: two detuned 25 % pulses, 128 and 129 cycles in one loop, for a slow chorus beat.
+    xm::Instrument lead = looped("lead", 128 * kPeriod,
+                                 {{128, 12, pulse_spectrum, 1.0}, {129, 12, pulse_spectrum, 0.8},
+                                  {256, 6, saw_spectrum, 0.15}});
+    lead.volume_envelope = envelope({{0, 64}, {6, 54}, {30, 46}}, 2);
+    lead.fadeout = 1800;
+    lead.vibrato_type = 0;
+    lead.vibrato_sweep = 40;
+    lead.vibrato_depth = 3;
+    lead.vibrato_rate = 12;
+
+    // Arpeggio: a plucked square.
+    xm::Instrument arp = looped("arp", kPeriod, {{1, 13, square_spectrum, 1.0}});
+    arp.volume_envelope = envelope({{0, 64}, {3, 44}, {12, 20}, {30, 6}, {48, 0}});
+    arp.sample.panning = 84;
+
+    // Pad: three slightly detuned soft saws (255, 256 and 257 cycles), slow attack and release.
+    xm::Instrument pad = looped("pad", 256 * kPeriod,
+                                {{255, 14, soft_saw_spectrum, 1.0},
+                                 {256, 14, soft_saw_spectrum, 1.0},
+                                 {257, 14, soft_saw_spectrum, 1.0}});
+    pad.volume_envelope = envelope({{0, 0}, {16, 64}, {60, 52}}, 2);
+    pad.fadeout = 500;
+
+    xm::Instrument b = one_shot("bell", bell());
+    b.sample.panning = 150;
+
+    // Stab: a bright detuned saw chord hit with a fast decay.
+    xm::Instrument stab = looped("stab", 128 * kPeriod,
+                                 {{128, 16, saw_spectrum, 1.0}, {129, 16, saw_spectrum, 1.0}});
+    stab.volume_envelope = envelope({{0, 64}, {4, 44}, {12, 18}, {24, 0}});
+
+    bank = {k, s, ch, oh, cr, bass, lead, arp, pad, b, stab};
+    return bank;
+}
+
+}  // namespace synth

@@ -1,0 +1,46 @@
+// Deterministic sound synthesis for the module's instruments.
+//
+// Everything here uses integer arithmetic or IEEE double with + - * / only (the build turns off
+// floating-point contraction), so the same source gives the same samples on every machine.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "xm_module.hpp"
+
+namespace synth {
+
+// Small integer generator for noise; fixed seeds keep every run identical.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : state_(seed) {}
+    double next();  // -1 .. 1
+
+private:
+    std::uint32_t state_;
+};
+
+double sine(double radians);
+double exponential(double x);
+
+// Instrument numbers as the patterns use them (1-based, as in the module).
+enum Instrument : std::uint8_t {
+    kKick = 1,
+    kSnare,
+    kClosedHat,
+    kOpenHat,
+    kCrash,
+    kBass,
+    kLead,
+    kArp,
+    kPad,
+    kBell,
+    kStab,
+    kInstrumentCount = kStab
+};
+
+// Every instrument of the module, index i holding instrument i + 1.
+std::vector<xm::Instrument> make_instruments();
+
+}  // namespace synth
