@@ -1,0 +1,137 @@
+// The spinning zoomer's picture, 256x128 on colour 0: a banded planet with a
+// tilted gold ring and the demo's name in chrome across it. Colour 0 is also
+// the scene's background, so its palette entry is the backdrop's colour.
+#include <cmath>
+#include <vector>
+
+#include "colour.h"
+#include "detmath.h"
+#include "lettering.h"
+#include "noise.h"
+#include "pictures.h"
+
+namespace pictures {
+
+namespace {
+
+constexpr int outline = 1;
+constexpr Ramp chrome{2, 64};
+constexpr Ramp gold{66, 64};
+constexpr Ramp planet{130, 64};
+constexpr Ramp glint{194, 16};
+
+constexpr double cx = 128.0;
+constexpr double cy = 64.0;
+constexpr double planet_r = 50.0;
+
+Palette make_palette()
+{
+    Palette p{};
+    p[0] = to_rgb6(hex(0x040418));
+    p[outline] = to_rgb6(hex(0x000000));
+    fill_gradient(p, chrome.first, chrome.count,
+                  {hex(0x000000), hex(0x0a1438), hex(0x1c3c84), hex(0x3c78c8), hex(0x84c0f0), hex(0xd8f0ff),
+                   hex(0xffffff)});
+    fill_gradient(p, gold.first, gold.count,
+                  {hex(0x180400), hex(0x602000), hex(0xb85808), hex(0xf09820), hex(0xffd060), hex(0xfff8d8)});
+    fill_gradient(p, planet.first, planet.count,
+                  {hex(0x020008), hex(0x1c0634), hex(0x4a1470), hex(0x8c2c98), hex(0xd060b0), hex(0xffb8d8)});
+    fill_gradient(p, glint.first, glint.count, {hex(0x404080), hex(0xffffff)});
+    return p;
+}
+
+// The ring: an ellipse tilted a little, split into the half behind the
+// planet (upper) and the half in front (lower).
+StrokeText ring_half(bool front)
+{
+    constexpr double a = 122.0, b = 24.0, tilt = -0.03;  // tilt in turns
+    const double ct = cos_turns(tilt), st = sin_turns(tilt);
+    std::vector<Segment> segments;
+    constexpr int steps = 96;
+    for (int i = 0; i < steps; ++i) {
+        const double t0 = static_cast<double>(i) / steps;
+        const double t1 = static_cast<double>(i + 1) / steps;
+        const bool lower = sin_turns((t0 + t1) / 2.0) > 0.0;
+        if (lower != front) {
+            continue;
+        }
+        auto point = [&](double t) {
+            const double ex = a * cos_turns(t);
+            const double ey = b * sin_turns(t);
+            return Point{cx + ex * ct - ey * st, cy + ex * st + ey * ct};
+        };
+        segments.push_back({point(t0), point(t1)});
+    }
+    return pen_strokes(std::move(segments), 3.2);
+}
+
+void paint_planet(Picture& p)
+{
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const double px = (x + 0.5 - cx) / planet_r;
+            const double py = (y + 0.5 - cy) / planet_r;
+            const double r2 = px * px + py * py;
+            if (r2 > 1.0) {
+                continue;
+            }
+            const double nz = std::sqrt(1.0 - r2);
+            const double light = clamp01((-0.55 * px - 0.6 * py + 0.58 * nz) / 0.98);
+            // Cloud bands follow the latitude, stirred a little by noise.
+            const double lat = py + 0.08 * (fractal_noise(x / 12.0, y / 6.0, 5u, 64, 64, 3) - 0.5);
+            const double bands = 0.82 + 0.18 * sin_turns(lat * 3.2) + 0.08 * sin_turns(lat * 7.5);
+            const double rim = 0.18 * smoothstep(0.75, 1.0, std::sqrt(r2));
+            p.at(x, y) = ramp_index(clamp01(0.04 + light * bands * 0.95 + rim), planet, x, y);
+        }
+    }
+}
+
+void paint_glints(Picture& p)
+{
+    struct Glint {
+        int x, y, size;
+    };
+    static constexpr Glint glints[] = {{22, 20, 5}, {234, 104, 6}, {196, 14, 3}, {52, 108, 3}, {240, 30, 2}};
+    for (const Glint& g : glints) {
+        for (int i = -g.size; i <= g.size; ++i) {
+            const double fall = 1.0 - static_cast<double>(i < 0 ? -i : i) / (g.size + 1);
+            const auto c = static_cast<std::uint8_t>(glint.first + static_cast<int>(fall * (glint.count - 1)));
+            p.at(g.x + i, g.y) = c;
+            p.at(g.x, g.y + i) = c;
+        }
+    }
+}
+
+}  // namespace
+
+Picture make_emblem()
+{
+    Picture p;
+    p.palette = make_palette();
+
+    TextPaint ring;
+    ring.body = gold;
+    ring.face = chrome_face;
+    ring.bevel = 1.6;
+    ring.outline = 1.2;
+    ring.outline_colour = outline;
+
+    paint_glints(p);
+    paint_text(p, ring_half(false), ring);
+    paint_planet(p);
+    paint_text(p, ring_half(true), ring);
+
+    TextPaint name;
+    name.body = chrome;
+    name.face = chrome_face;
+    name.bevel = 2.0;
+    name.outline = 1.8;
+    name.outline_colour = outline;
+    name.shadow_dx = 3;
+    name.shadow_dy = 3;
+    name.shadow_colour = outline;
+    paint_text(p, set_text("VEXALUNE", cx, cy - 18.0, 36.0, 0.24, 0.35), name);
+    return p;
+}
+
+}  // namespace pictures

@@ -1,0 +1,281 @@
+// The still picture: a moonlit lake under a starry sky, mountains behind,
+// pines on the near shore, all mirrored in rippling water.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "colour.h"
+#include "detmath.h"
+#include "lettering.h"
+#include "noise.h"
+#include "pictures.h"
+
+namespace pictures {
+
+namespace {
+
+constexpr Ramp sky{1, 72};
+constexpr Ramp moon{73, 32};
+constexpr Ramp star{105, 16};
+constexpr Ramp peaks{121, 32};
+constexpr Ramp hills{153, 32};
+constexpr Ramp pines{185, 16};
+constexpr Ramp signature{201, 16};
+
+constexpr double horizon = 138.0;
+constexpr double moon_x = 238.0;
+constexpr double moon_y = 46.0;
+constexpr double moon_r = 19.0;
+
+Palette make_palette()
+{
+    Palette p{};
+    fill_gradient(p, sky.first, sky.count,
+                  {hex(0x010208), hex(0x040a20), hex(0x0a1840), hex(0x182c5c), hex(0x2e4878), hex(0x56709a),
+                   hex(0x98aac4)});
+    fill_gradient(p, moon.first, moon.count, {hex(0x6c7490), hex(0xc4c8d8), hex(0xf4f2ea), hex(0xfffff8)});
+    fill_gradient(p, star.first, star.count, {hex(0x202848), hex(0x9098c0), hex(0xffffff)});
+    fill_gradient(p, peaks.first, peaks.count,
+                  {hex(0x03061a), hex(0x0e1834), hex(0x222f54), hex(0x46587e), hex(0x8898b8), hex(0xd4dcec)});
+    fill_gradient(p, hills.first, hills.count, {hex(0x000104), hex(0x040a14), hex(0x0c1828), hex(0x223450)});
+    fill_gradient(p, pines.first, pines.count, {hex(0x000000), hex(0x020806), hex(0x0a1a18), hex(0x1c3434)});
+    fill_gradient(p, signature.first, signature.count, {hex(0x101828), hex(0x708098), hex(0xc8d0e0)});
+    return p;
+}
+
+struct Shade {
+    Ramp ramp;
+    double v;
+};
+
+double moon_distance(double x, double y) { return std::sqrt((x - moon_x) * (x - moon_x) + (y - moon_y) * (y - moon_y)); }
+
+double sky_brightness(double x, double y)
+{
+    const double h = clamp01(y / horizon);
+    const double d = moon_distance(x, y);
+    const double glow = 0.5 * (30.0 * 30.0) / (d * d + 30.0 * 30.0);
+    return clamp01(0.04 + 0.5 * h * h * h + glow);
+}
+
+// A mountain range as overlapping peaks, each with a face turned to the
+// moon (right) and one in shadow, split along a slanting spine.
+struct Peak {
+    double x, height, slope, lean;
+};
+
+struct Range {
+    std::vector<Peak> peaks;
+    double base;      // brightness of the shadowed faces
+    double contrast;  // extra brightness of the lit faces
+    std::uint32_t seed;
+};
+
+Range make_range(std::uint32_t seed, int count, double low, double high, double base, double contrast)
+{
+    Range r{{}, base, contrast, seed};
+    Rng rng(seed);
+    for (int i = 0; i < count; ++i) {
+        const double x = (i + 0.2 + 0.6 * rng.unit()) * (Picture::width + 60.0) / count - 30.0;
+        r.peaks.push_back({x, low + (high - low) * rng.unit(), 0.55 + 0.5 * rng.unit(), -0.35 + 0.7 * rng.unit()});
+    }
+    return r;
+}
+
+const Range& back_range()
+{
+    static const Range r = make_range(0xBAC4u, 8, 46.0, 78.0, 0.2, 0.3);
+    return r;
+}
+
+const Range& front_range()
+{
+    static const Range r = make_range(0xF407u, 7, 20.0, 46.0, 0.07, 0.42);
+    return r;
+}
+
+// Height above the horizon of a range at column x, and which peak makes it.
+double range_height(const Range& r, double x, const Peak** top_peak)
+{
+    double best = -1e9;
+    for (const Peak& p : r.peaks) {
+        const double h = p.height - p.slope * std::fabs(x - p.x);
+        if (h > best) {
+            best = h;
+            *top_peak = &p;
+        }
+    }
+    const double jag = 7.0 * (fractal_noise(x / 9.0, 0.5, r.seed, 4096, 4096, 3) - 0.5);
+    return best + jag;
+}
+
+// Brightness of a range at (x, y), or a negative value above its ridge.
+double range_brightness(const Range& r, double x, double y)
+{
+    const Peak* peak = nullptr;
+    const double top = horizon - range_height(r, x, &peak);
+    if (y < top) {
+        return -1.0;
+    }
+    const double depth = y - top;
+    const double below_peak = y - (horizon - peak->height);
+    const double spine = peak->x + below_peak * peak->lean +
+                         6.0 * (fractal_noise(x / 14.0, y / 14.0, r.seed + 5u, 4096, 4096, 2) - 0.5);
+    const bool lit = x > spine;
+    const double gully = fractal_noise(x / 2.5, y / 10.0, r.seed + 9u, 4096, 4096, 3) - 0.5;
+    const double snow = 9.0 / (9.0 + depth) * (0.6 + 0.8 * fractal_noise(x / 5.0, y / 4.0, r.seed + 13u, 4096, 4096, 2));
+    double v = r.base + (lit ? r.contrast : 0.0) + 0.16 * gully + (lit ? 0.3 : 0.1) * snow;
+    v += 0.16 * smoothstep(horizon - 26.0, horizon, y);  // haze over the water
+    return clamp01(v);
+}
+
+// Height of the near hills; they dip low around the middle of the picture so
+// the far range stays in view.
+double near_ridge(double x)
+{
+    const double n = fractal_noise(x / 40.0, 1.5, 37u, 4096, 4096, 4);
+    const double dip = 1.0 - 0.85 * smoothstep(70.0, 150.0, x) * (1.0 - smoothstep(200.0, 280.0, x));
+    return (6.0 + 30.0 * n) * dip;
+}
+
+struct Pine {
+    double x, height;
+};
+
+// Pines on the near hills, standing on the ridge line.
+constexpr Pine pine_row[] = {{8, 62}, {24, 50}, {35, 38}, {46, 30}, {60, 24}, {70, 18}, {262, 16}, {274, 24},
+                             {287, 30}, {300, 44}, {313, 56}};
+
+bool in_pine(double x, double y)
+{
+    for (const Pine& t : pine_row) {
+        const double base = horizon - near_ridge(t.x) + 4.0;
+        const double top = base - t.height;
+        if (y < top || y > base) {
+            continue;
+        }
+        // Width grows toward the bottom in tiers, giving the ragged edge.
+        const double from_top = (y - top) / t.height;
+        const double tier = from_top * 5.0 - std::floor(from_top * 5.0);
+        const double half_width = t.height * 0.2 * from_top * (0.55 + 0.45 * tier) + 0.6;
+        if (std::fabs(x - t.x) <= half_width) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Shade above_water(double x, double y)
+{
+    if (in_pine(x, y)) {
+        return {pines, 0.08 + 0.1 * (x > 200 ? 1.0 : 0.0)};
+    }
+    const double near = horizon - near_ridge(x);
+    if (y >= near) {
+        // Dark hills with a faint rim where the moonlight grazes the top.
+        const double rim = 1.0 - clamp01((y - near) / 3.0);
+        const double texture = fractal_noise(x / 6.0, y / 6.0, 53u, 4096, 4096, 2);
+        return {hills, clamp01(0.12 + 0.45 * rim * 0.7 + 0.14 * (texture - 0.5))};
+    }
+    const double front = range_brightness(front_range(), x, y);
+    if (front >= 0.0) {
+        return {peaks, front};
+    }
+    const double back = range_brightness(back_range(), x, y);
+    if (back >= 0.0) {
+        return {peaks, back * 0.6 + 0.14};
+    }
+    const double dm = moon_distance(x, y);
+    if (dm <= moon_r) {
+        const double px = (x - moon_x) / moon_r;
+        const double py = (y - moon_y) / moon_r;
+        const double seas = fractal_noise(x / 7.0, y / 7.0, 71u, 4096, 4096, 3);
+        const double limb = std::sqrt(std::max(0.0, 1.0 - px * px - py * py));
+        return {moon, clamp01(0.55 + 0.35 * limb + 0.5 * (seas - 0.5) * -1.0 - 0.1 * (px + py))};
+    }
+    return {sky, sky_brightness(x, y)};
+}
+
+// The moon's broken path of light on the water.
+double moon_path(double x, double y)
+{
+    const double below = y - horizon;
+    const double half_width = 5.0 + below * 0.32;
+    const double across = std::fabs(x - moon_x) / half_width;
+    if (across >= 1.0) {
+        return 0.0;
+    }
+    const double sparkle = lattice_noise(x / 3.0, y / 1.2, 83u, 4096, 4096);
+    const double strength = (1.0 - across * across) * (1.0 - 0.4 * below / 62.0);
+    return sparkle > 0.62 - 0.25 * strength ? strength : 0.0;
+}
+
+void paint_stars(Picture& p)
+{
+    Rng rng(0x5EEDu);
+    for (int i = 0; i < 420; ++i) {
+        const int x = rng.below(Picture::width);
+        const int y = rng.below(120);
+        const double b = rng.unit();
+        const double sky_v = sky_brightness(x + 0.5, y + 0.5);
+        if (above_water(x + 0.5, y + 0.5).ramp.first != sky.first || sky_v > 0.32) {
+            continue;
+        }
+        const double strength = b * b * (1.0 - sky_v * 2.5);
+        if (strength < 0.05) {
+            continue;
+        }
+        p.at(x, y) = ramp_index(strength, star, x, y);
+        if (strength > 0.7 && x > 0 && x + 1 < Picture::width && y > 0) {
+            const auto glow = static_cast<std::uint8_t>(star.first + 5);
+            p.at(x - 1, y) = glow;
+            p.at(x + 1, y) = glow;
+            p.at(x, y - 1) = glow;
+            p.at(x, y + 1) = glow;
+        }
+    }
+}
+
+}  // namespace
+
+Picture make_landscape()
+{
+    Picture p;
+    p.palette = make_palette();
+    for (int y = 0; y < Picture::height; ++y) {
+        for (int x = 0; x < Picture::width; ++x) {
+            const double px = x + 0.5;
+            const double py = y + 0.5;
+            if (py < horizon) {
+                const Shade s = above_water(px, py);
+                p.at(x, y) = ramp_index(s.v, s.ramp, x, y);
+                continue;
+            }
+            // Water: the scene mirrored about the horizon, shifted by ripples
+            // that grow toward the viewer, and darkened.
+            const double below = py - horizon;
+            const double ripple = (1.0 + below * 0.06) * sin_turns(below * below * 0.004 + px * 0.011) *
+                                  (0.6 + 0.8 * lattice_noise(px / 9.0, py / 1.5, 97u, 4096, 4096));
+            const double my = horizon - below * 1.1 - 0.5;
+            const Shade s = above_water(px + ripple, std::max(0.5, my));
+            const double path = moon_path(px, py);
+            if (path > 0.0) {
+                p.at(x, y) = ramp_index(clamp01(0.15 + 0.85 * path), moon, x, y);
+            } else {
+                p.at(x, y) = ramp_index(s.v * (0.72 - 0.2 * below / 62.0), s.ramp, x, y);
+            }
+        }
+    }
+    paint_stars(p);
+
+    TextPaint sign;
+    sign.body = signature;
+    sign.face = metal_face;
+    sign.bevel = 0.0;
+    sign.outline = 0.8;
+    sign.outline_colour = static_cast<std::uint8_t>(hills.first);
+    paint_text(p, set_text("MYLSO", 294.0, 188.0, 8.0, 0.22, 0.6), sign);
+    return p;
+}
+
+}  // namespace pictures
