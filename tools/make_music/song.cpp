@@ -181,7 +181,7 @@ const PatternPlan kPlan[kPatternCount] = {
 };
 
 // Mixing levels (volume column, 0..64) per part.
-constexpr int kKickLevel = 60;
+constexpr int kKickLevel = 42;
 constexpr int kSnareLevel = 46;
 constexpr int kHatLevel = 24;
 constexpr int kCrashLevel = 30;
@@ -192,11 +192,12 @@ constexpr int kBellLevel = 36;
 constexpr int kArpLevel = 17;
 constexpr int kPadLevel = 15;
 constexpr int kStabLevel = 22;
+constexpr int kMasterPercent = 145;  // overall level, set for -14 LUFS without clipping
 constexpr int kEchoDelayRows = 3;  // a dotted eighth at this tempo
 
 constexpr std::uint8_t kEffectPanning = 0x08;
-constexpr std::uint8_t kLeadPan = 0x60;
-constexpr std::uint8_t kEchoPan = 0xC0;
+constexpr std::uint8_t kLeadPan = 0x70;
+constexpr std::uint8_t kEchoPan = 0xA8;
 constexpr std::uint8_t kPadPans[3] = {0x50, 0x80, 0xB0};
 
 int level(char c) {
@@ -228,7 +229,9 @@ public:
         xm::Cell& c = module_.patterns.at(static_cast<std::size_t>(pattern)).at(row, channel);
         c.note = note;
         c.instrument = note == xm::kKeyOff ? 0 : instrument;
-        c.volume = note == xm::kKeyOff ? 0 : static_cast<std::uint8_t>(0x10 + std::clamp(volume, 0, 64));
+        c.volume = note == xm::kKeyOff
+                       ? 0
+                       : static_cast<std::uint8_t>(0x10 + std::clamp(volume * kMasterPercent / 100, 0, 64));
         c.effect = effect;
         c.param = param;
     }

@@ -251,7 +251,7 @@ std::vector<xm::Instrument> make_instruments() {
     // Arpeggio: a plucked square.
     xm::Instrument arp = looped("arp", kPeriod, {{1, 13, square_spectrum, 1.0}});
     arp.volume_envelope = envelope({{0, 64}, {3, 44}, {12, 20}, {30, 6}, {48, 0}});
-    arp.sample.panning = 84;
+    arp.sample.panning = 104;
 
     // Pad: three slightly detuned soft saws (255, 256 and 257 cycles), slow attack and release.
     xm::Instrument pad = looped("pad", 256 * kPeriod,

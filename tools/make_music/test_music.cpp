@@ -1,1 +1,504 @@
-int main(){}
+// Tests of the generated module: its file layout (read back with a reader of its own), its
+// determinism, the sync choreography as the show's scenes would consume it, and playback in libxmp.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "song.hpp"
+#include "xm_module.hpp"
+
+#ifdef MAKE_MUSIC_HAVE_LIBXMP
+#include <xmp.h>
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// A small XM reader that trusts no size field.
+
+struct ReadCell {
+    int note = 0, instrument = 0, volume = 0, effect = 0, param = 0;
+};
+
+struct ReadPattern {
+    int rows = 0;
+    std::vector<ReadCell> cells;  // rows * channels
+};
+
+struct ReadSample {
+    std::uint32_t length = 0, loop_start = 0, loop_length = 0;
+    int type = 0;
+};
+
+struct ReadModule {
+    int version = 0, header_size = 0, song_length = 0, restart = 0, channels = 0, flags = 0, speed = 0, tempo = 0;
+    std::vector<int> orders;
+    std::vector<ReadPattern> patterns;
+    std::vector<std::vector<ReadSample>> instruments;
+    std::size_t end_offset = 0;  // where the last sample's data ends
+};
+
+class Bytes {
+public:
+    explicit Bytes(const std::vector<std::uint8_t>& b) : b_(b) {}
+    void need(std::size_t at, std::size_t n) const {
+        if (at > b_.size() || n > b_.size() - at) throw std::runtime_error("read past the end of the file");
+    }
+    unsigned u8(std::size_t at) const {
+        need(at, 1);
+        return b_[at];
+    }
+    unsigned u16(std::size_t at) const { return u8(at) | (u8(at + 1) << 8); }
+    std::uint32_t u32(std::size_t at) const { return u16(at) | (static_cast<std::uint32_t>(u16(at + 2)) << 16); }
+    std::size_t size() const { return b_.size(); }
+
+private:
+    const std::vector<std::uint8_t>& b_;
+};
+
+ReadModule read_xm(const std::vector<std::uint8_t>& file) {
+    const Bytes in(file);
+    ReadModule m;
+    in.need(0, 80);
+    if (std::memcmp(file.data(), "Extended Module: ", 17) != 0 || in.u8(37) != 0x1A)
+        throw std::runtime_error("not an XM file");
+    m.version = static_cast<int>(in.u16(58));
+    m.header_size = static_cast<int>(in.u32(60));
+    m.song_length = static_cast<int>(in.u16(64));
+    m.restart = static_cast<int>(in.u16(66));
+    m.channels = static_cast<int>(in.u16(68));
+    const unsigned pattern_count = in.u16(70);
+    const unsigned instrument_count = in.u16(72);
+    m.flags = static_cast<int>(in.u16(74));
+    m.speed = static_cast<int>(in.u16(76));
+    m.tempo = static_cast<int>(in.u16(78));
+    for (int i = 0; i < m.song_length; ++i) m.orders.push_back(static_cast<int>(in.u8(80 + static_cast<std::size_t>(i))));
+
+    std::size_t at = 60 + static_cast<std::size_t>(m.header_size);
+    for (unsigned p = 0; p < pattern_count; ++p) {
+        const std::uint32_t header_length = in.u32(at);
+        ReadPattern pat;
+        pat.rows = static_cast<int>(in.u16(at + 5));
+        const unsigned packed = in.u16(at + 7);
+        std::size_t d = at + header_length;
+        const std::size_t data_end = d + packed;
+        in.need(d, packed);
+        pat.cells.resize(static_cast<std::size_t>(pat.rows * m.channels));
+        if (packed != 0)
+            for (ReadCell& c : pat.cells) {
+                if (d >= data_end) throw std::runtime_error("pattern data ends early");
+                const unsigned first = in.u8(d++);
+                int* fields[5] = {&c.note, &c.instrument, &c.volume, &c.effect, &c.param};
+                for (int f = 0; f < 5; ++f) {
+                    const bool present = (first & 0x80) ? (first & (1u << f)) != 0 : true;
+                    if (!present) continue;
+                    if (f == 0 && !(first & 0x80)) {
+                        *fields[0] = static_cast<int>(first);
+                        continue;
+                    }
+                    if (d >= data_end) throw std::runtime_error("cell runs past the pattern data");
+                    *fields[f] = static_cast<int>(in.u8(d++));
+                }
+            }
+        if (d != data_end) throw std::runtime_error("pattern data size does not match its cells");
+        m.patterns.push_back(std::move(pat));
+        at = data_end;
+    }
+    for (unsigned i = 0; i < instrument_count; ++i) {
+        const std::uint32_t size = in.u32(at);
+        const unsigned samples = in.u16(at + 27);
+        std::vector<ReadSample> list;
+        std::size_t s = at + size;
+        if (samples > 0) {
+            const std::uint32_t sample_header = in.u32(at + 29);
+            for (unsigned k = 0; k < samples; ++k, s += sample_header)
+                list.push_back({in.u32(s), in.u32(s + 4), in.u32(s + 8), static_cast<int>(in.u8(s + 14))});
+        }
+        for (const ReadSample& r : list) {
+            in.need(s, r.length);
+            s += r.length;
+        }
+        m.instruments.push_back(std::move(list));
+        at = s;
+    }
+    m.end_offset = at;
+    return m;
+}
+
+std::vector<std::uint8_t> build(bool with_sync) { return xm::serialize(music::compose(with_sync)); }
+
+// ---------------------------------------------------------------------------------------------
+// Sync commands in playing order, with their times, as a module player delivers them.
+
+constexpr int kSyncEffect = 0x20;
+
+struct SyncEvent {
+    double seconds;
+    int order, row, value;
+};
+
+struct Playback {
+    std::vector<SyncEvent> events;
+    double song_seconds = 0.0;
+};
+
+Playback play(const ReadModule& m) {
+    Playback out;
+    int speed = m.speed, tempo = m.tempo;
+    double t = 0.0;
+    for (int o = 0; o < m.song_length; ++o) {
+        const ReadPattern& p = m.patterns.at(static_cast<std::size_t>(m.orders[static_cast<std::size_t>(o)]));
+        for (int r = 0; r < p.rows; ++r) {
+            int repeats = 1;
+            int sync = 0;  // the highest channel's non-zero value wins
+            for (int ch = 0; ch < m.channels; ++ch) {
+                const ReadCell& c = p.cells[static_cast<std::size_t>(r * m.channels + ch)];
+                if (c.effect == 0x0F && c.param != 0) (c.param < 0x20 ? speed : tempo) = c.param;
+                if (c.effect == 0x0E && (c.param >> 4) == 0xE) repeats = 1 + (c.param & 0xF);
+                if (c.effect == kSyncEffect && c.param != 0) sync = c.param;
+            }
+            for (int k = 0; k < repeats; ++k) {
+                if (sync != 0) out.events.push_back({t, o, r, sync});
+                t += speed * 2.5 / tempo;
+            }
+        }
+    }
+    out.song_seconds = t;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A model of how the five scenes consume sync values, one pass and one frame step per display
+// frame. It records what each scene was made to do.
+
+constexpr double kFramesPerSecond = 70.086;
+
+struct ShowLog {
+    std::vector<int> ending_values;  // the value that ended each scene, in order
+    std::vector<int> scene_frames;   // how long each scene ran
+    // intro
+    std::set<int> credits;
+    int intro_flashes = 0, zoom_frames = -1;
+    // rotozoomer
+    std::set<int> roto_masks, roto_speeds;
+    int roto_flashes = 0, plasma = 0, black_frames = -1;
+    // spinner
+    int freeze_large = 0, freeze_small = 0, restarts = 0, swings = 0, lost_freezes = 0;
+    // still
+    int still_flashes = 0, still_resets = 0;
+    // tunnel
+    std::set<int> tunnel_masks;
+    int palette_swaps = 0, new_turns = 0, tunnel_flashes = 0, instant_ends = 0;
+    double cycle_end_seconds = -1.0;
+};
+
+ShowLog run_show(const Playback& play, double start_offset_frames) {
+    ShowLog log;
+    std::size_t next = 0;
+    int sync = 0;
+    long frame = 0;
+    bool overwrote_pending_freeze = false;
+    auto deliver = [&] {
+        const double now = (static_cast<double>(frame) - start_offset_frames) / kFramesPerSecond;
+        while (next < play.events.size() && play.events[next].seconds <= now) {
+            if (sync == 5 || sync == 8) overwrote_pending_freeze = true;
+            sync = play.events[next++].value;
+        }
+    };
+    auto tick = [&] {
+        ++frame;
+        deliver();
+    };
+    auto end_scene = [&](long entered) {
+        log.ending_values.push_back(sync);
+        log.scene_frames.push_back(static_cast<int>(frame - entered));
+    };
+    const long limit = static_cast<long>((play.song_seconds + 5.0) * kFramesPerSecond);
+    deliver();
+
+    // Intro: 64 frames of fade-in, then credits, then the zoom.
+    long entered = frame;
+    sync = 0;
+    for (int i = 0; i < 64; ++i) tick();
+    for (int phase = 2; frame < limit; tick()) {
+        if (sync == 2) break;
+        if (phase == 2 && sync >= 3) {
+            if (sync <= 5) log.credits.insert(sync);
+            if (sync >= 7) ++log.intro_flashes;
+            if (sync == 6) phase = 3, log.zoom_frames = 0;
+            sync = 0;
+        } else if (phase == 3) {
+            sync = 0;
+            ++log.zoom_frames;
+        }
+    }
+    end_scene(entered);
+
+    // Rotozoomer.
+    entered = frame;
+    sync = 0;
+    int mask = 0;
+    bool black = false;
+    for (; frame < limit; tick()) {
+        if (sync != 0) {
+            const int v = sync;
+            mask = (v & 0x80) ? (mask >= 4 ? 1 : mask + 1) : 0;
+            log.roto_masks.insert(mask);
+            log.roto_speeds.insert((v & 0x0F) - 8);
+            const int command = v & 0x70;
+            if (command == 0x40) break;
+            if (command == 0x20) black = true, log.black_frames = 0, sync = 0;
+            else if (command == 0x30) ++log.plasma, sync = 0;
+            else if (!black) ++log.roto_flashes, sync = 0;
+        }
+        if (black) ++log.black_frames;
+    }
+    end_scene(entered);
+
+    // Spinning zoomer.
+    entered = frame;
+    sync = 0;
+    overwrote_pending_freeze = false;
+    int phase = 180;
+    bool pulse = true;
+    for (; frame < limit; tick()) {
+        if (sync == 2) break;
+        if (sync == 5 && phase == 270) pulse = false, ++log.freeze_large, sync = 0;
+        if (sync == 8 && phase == 90) pulse = false, ++log.freeze_small, sync = 0;
+        if (sync == 7) pulse = true, ++log.restarts, sync = 0;
+        if (sync == 6) ++log.swings, sync = 0;
+        if (overwrote_pending_freeze) ++log.lost_freezes, overwrote_pending_freeze = false;
+        if (pulse) phase = (phase + 1) % 360;
+    }
+    end_scene(entered);
+    // The inherited fade runs down by one per frame from 256.
+    int fade = std::max(0, 256 - log.scene_frames.back());
+
+    // Still picture.
+    entered = frame;
+    sync = 0;
+    bool settling = true;
+    for (; frame < limit; tick()) {
+        if (sync == 2) break;
+        if (sync != 0) {
+            if (settling) ++log.still_resets, fade = 256;
+            else ++log.still_flashes;
+            sync = 0;
+        }
+        if (settling) {
+            if (fade > 0) --fade;
+            else settling = false;
+        }
+    }
+    end_scene(entered);
+
+    // Tunnel: starts by handling an 8 of its own.
+    entered = frame;
+    sync = 8;
+    for (; frame < limit; tick()) {
+        if (sync == 0) continue;
+        const int v = sync;
+        if (v == 0x4F) {
+            ++log.instant_ends;
+            break;
+        }
+        log.tunnel_masks.insert(v >> 4);
+        ++log.tunnel_flashes;
+        sync = 0;
+        if ((v & 0xF) == 0xF) ++log.palette_swaps, ++log.new_turns;
+        if ((v & 0xF) == 8) ++log.new_turns;
+        if ((v & 0xF) == 9) {
+            sync = v;  // recorded as the ending value
+            tick();    // the black upload comes with the next present
+            break;
+        }
+    }
+    end_scene(entered);
+    log.cycle_end_seconds = (static_cast<double>(frame) - start_offset_frames) / kFramesPerSecond;
+    return log;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Module, ReadsBackAsAConsistentXm) {
+    const std::vector<std::uint8_t> file = build(true);
+    const ReadModule m = read_xm(file);
+
+    EXPECT_EQ(m.version, 0x0104);
+    EXPECT_EQ(m.header_size, 276);
+    EXPECT_EQ(m.flags & 1, 1) << "linear frequency table";
+    EXPECT_GE(m.channels, 8);
+    EXPECT_EQ(m.restart, 0);
+    EXPECT_EQ(m.song_length, music::kPatternCount);
+    EXPECT_EQ(m.end_offset, file.size()) << "patterns, instruments and samples must add up to the file size";
+
+    for (int o : m.orders) ASSERT_LT(o, static_cast<int>(m.patterns.size()));
+    for (const ReadPattern& p : m.patterns)
+        for (const ReadCell& c : p.cells) {
+            EXPECT_LE(c.note, 97);
+            EXPECT_LE(c.instrument, static_cast<int>(m.instruments.size()));
+            if (c.note != 0 && c.note != 97) {
+                EXPECT_GE(c.instrument, 1) << "every note names its instrument";
+            }
+            EXPECT_TRUE(c.volume == 0 || (c.volume >= 0x10 && c.volume <= 0x50));
+        }
+    for (const auto& samples : m.instruments) {
+        ASSERT_EQ(samples.size(), 1u);
+        const ReadSample& s = samples[0];
+        EXPECT_GT(s.length, 0u);
+        EXPECT_EQ(s.type & 0x10, 0x10) << "16-bit";
+        EXPECT_EQ(s.length % 2, 0u);
+        if ((s.type & 3) != 0) {
+            EXPECT_GT(s.loop_length, 0u);
+            EXPECT_LE(s.loop_start + s.loop_length, s.length);
+        }
+    }
+}
+
+TEST(Module, SameBytesOnEveryRunAndSyncOnlyInTheSyncCopy) {
+    const std::vector<std::uint8_t> a = build(true);
+    EXPECT_EQ(a, build(true));
+
+    // The copy without sync commands is the same music: only the sync channel's W cells differ.
+    const ReadModule with = read_xm(a);
+    const ReadModule without = read_xm(build(false));
+    ASSERT_EQ(with.patterns.size(), without.patterns.size());
+    int sync_cells = 0;
+    for (std::size_t p = 0; p < with.patterns.size(); ++p)
+        for (std::size_t i = 0; i < with.patterns[p].cells.size(); ++i) {
+            const ReadCell& x = with.patterns[p].cells[i];
+            const ReadCell& y = without.patterns[p].cells[i];
+            EXPECT_NE(y.effect, kSyncEffect);
+            if (x.effect == kSyncEffect) {
+                ++sync_cells;
+                EXPECT_EQ(static_cast<int>(i) % with.channels, static_cast<int>(music::kSyncChannel));
+                EXPECT_EQ(x.note, 0) << "the sync channel plays no notes";
+                continue;
+            }
+            EXPECT_TRUE(x.note == y.note && x.instrument == y.instrument && x.volume == y.volume &&
+                        x.effect == y.effect && x.param == y.param);
+        }
+    EXPECT_GT(sync_cells, 0);
+}
+
+TEST(Module, OneCycleLastsThreeToFourMinutes) {
+    const Playback p = play(read_xm(build(true)));
+    EXPECT_GT(p.song_seconds, 180.0);
+    EXPECT_LT(p.song_seconds, 240.0);
+}
+
+// The show, played against the module's sync commands at several offsets between the music's
+// start and the display frames, goes through all five scenes in one pass of the song and uses
+// every behaviour of each.
+TEST(Choreography, DrivesEveryBehaviourOfEveryScene) {
+    const ReadModule m = read_xm(build(true));
+    const Playback p = play(m);
+    ASSERT_FALSE(p.events.empty());
+
+    // The cycle's last command is a cut to black on the last row of the song.
+    const SyncEvent& last = p.events.back();
+    EXPECT_EQ(last.order, m.song_length - 1);
+    EXPECT_EQ(last.row, m.patterns[static_cast<std::size_t>(m.orders.back())].rows - 1);
+    EXPECT_EQ(last.value & 0x0F, 9);
+
+    for (double offset : {0.0, 0.25, 0.5, 0.75}) {
+        SCOPED_TRACE("start offset " + std::to_string(offset) + " frame");
+        const ShowLog log = run_show(p, offset);
+
+        ASSERT_EQ(log.ending_values.size(), 5u);
+        EXPECT_EQ(log.ending_values[0], 2);
+        EXPECT_EQ(log.ending_values[1] & 0x70, 0x40);
+        EXPECT_EQ(log.ending_values[2], 2);
+        EXPECT_EQ(log.ending_values[3], 2);
+        EXPECT_EQ(log.ending_values[4] & 0x0F, 9);
+        EXPECT_GT(log.cycle_end_seconds, p.song_seconds - 0.2) << "the tunnel ends on the song's last row";
+        EXPECT_LE(log.cycle_end_seconds, p.song_seconds) << "and before the intro's music starts again";
+
+        // Section lengths near the plan: intro 35-45 s, rotozoomer 50-60, spinner 35-40,
+        // still 20-25, tunnel 45-55.
+        const double lo[5] = {35, 50, 35, 20, 45}, hi[5] = {45, 60, 40, 25, 55};
+        for (int s = 0; s < 5; ++s) {
+            const double seconds = log.scene_frames[static_cast<std::size_t>(s)] / kFramesPerSecond;
+            EXPECT_GE(seconds, lo[s]) << "scene " << s;
+            EXPECT_LE(seconds, hi[s]) << "scene " << s;
+        }
+
+        EXPECT_EQ(log.credits, (std::set<int>{3, 4, 5}));
+        EXPECT_GT(log.intro_flashes, 0);
+        EXPECT_GE(log.zoom_frames, 128) << "the logo shrinks at least to half size";
+
+        EXPECT_TRUE(log.roto_masks.count(0) && log.roto_masks.count(1) && log.roto_masks.count(2) &&
+                    log.roto_masks.count(3) && log.roto_masks.count(4));
+        EXPECT_TRUE(std::any_of(log.roto_speeds.begin(), log.roto_speeds.end(), [](int s) { return s > 0; }));
+        EXPECT_TRUE(std::any_of(log.roto_speeds.begin(), log.roto_speeds.end(), [](int s) { return s < 0; }));
+        EXPECT_TRUE(log.roto_speeds.count(0));
+        EXPECT_GT(log.roto_flashes, 0);
+        EXPECT_EQ(log.plasma, 1);
+        EXPECT_GE(log.black_frames, 128) << "the fade to black runs its 128 frames";
+
+        EXPECT_GE(log.freeze_large, 1);
+        EXPECT_GE(log.freeze_small, 1);
+        EXPECT_GE(log.restarts, 1);
+        EXPECT_EQ(log.swings, 1);
+        EXPECT_EQ(log.lost_freezes, 0) << "a waiting 5 or 8 was replaced before its moment";
+        EXPECT_GT(log.scene_frames[2], 256 + 64) << "the spinner's fade runs out well before the still picture";
+
+        EXPECT_GT(log.still_flashes, 10);
+        EXPECT_EQ(log.still_resets, 0) << "no value during the still picture's settling phase";
+
+        EXPECT_EQ(log.tunnel_masks.count(0) + log.tunnel_masks.count(1) + log.tunnel_masks.count(2) +
+                      log.tunnel_masks.count(3) + log.tunnel_masks.count(4),
+                  5u);
+        EXPECT_TRUE(std::any_of(log.tunnel_masks.begin(), log.tunnel_masks.end(), [](int k) { return k >= 5; }))
+            << "a value that keeps the current mask";
+        EXPECT_GE(log.palette_swaps, 2);
+        EXPECT_GT(log.new_turns, log.palette_swaps);
+        EXPECT_EQ(log.instant_ends, 0);
+    }
+}
+
+// The model above does catch a misplaced command: a value sent while a 5 waits for its moment.
+TEST(Choreography, ModelCatchesAFreezeReplacedTooEarly) {
+    ReadModule m = read_xm(build(true));
+    const int spinner = music::section_of(music::Scene::Spinner).first_pattern;
+    ReadPattern& first = m.patterns[static_cast<std::size_t>(spinner)];
+    // The spinner's first 5 sits at row 48 and takes effect near row 58; a 1 at row 52 replaces it.
+    ASSERT_EQ(first.cells[static_cast<std::size_t>(48 * m.channels + music::kSyncChannel)].param, 5);
+    ReadCell& intruder = first.cells[static_cast<std::size_t>(52 * m.channels + music::kSyncChannel)];
+    intruder.effect = kSyncEffect;
+    intruder.param = 1;
+
+    const ShowLog log = run_show(play(m), 0.0);
+    EXPECT_EQ(log.lost_freezes, 1);
+}
+
+#ifdef MAKE_MUSIC_HAVE_LIBXMP
+TEST(Module, LibxmpLoadsItWithTheExpectedLength) {
+    std::vector<std::uint8_t> file = build(true);
+    const Playback p = play(read_xm(file));
+
+    xmp_context ctx = xmp_create_context();
+    ASSERT_EQ(xmp_load_module_from_memory(ctx, file.data(), static_cast<long>(file.size())), 0);
+    xmp_module_info info;
+    xmp_get_module_info(ctx, &info);
+    EXPECT_EQ(info.mod->chn, music::kChannelCount);
+    EXPECT_EQ(info.mod->len, music::kPatternCount);
+    EXPECT_EQ(info.mod->rst, 0);
+    EXPECT_EQ(info.mod->spd, music::kSpeed);
+    EXPECT_EQ(info.mod->bpm, music::kTempo);
+    EXPECT_EQ(info.mod->ins, 11);
+    EXPECT_NEAR(info.seq_data[0].duration / 1000.0, p.song_seconds, 0.5);
+    xmp_release_module(ctx);
+    xmp_free_context(ctx);
+}
+#endif
+
+}  // namespace
