@@ -189,9 +189,10 @@ Shade above_water(double x, double y)
     if (dm <= moon_r) {
         const double px = (x - moon_x) / moon_r;
         const double py = (y - moon_y) / moon_r;
-        const double seas = fractal_noise(x / 7.0, y / 7.0, 71u, 4096, 4096, 3);
+        const double seas = fractal_noise(x / 11.0, y / 8.0, 75u, 4096, 4096, 3);
         const double limb = std::sqrt(std::max(0.0, 1.0 - px * px - py * py));
-        return {moon, clamp01(0.55 + 0.35 * limb + 0.5 * (seas - 0.5) * -1.0 - 0.1 * (px + py))};
+        const double dark_sea = smoothstep(0.46, 0.56, seas);
+        return {moon, clamp01(0.62 + 0.3 * limb - 0.42 * dark_sea - 0.08 * (px + py))};
     }
     return {sky, sky_brightness(x, y)};
 }

@@ -106,9 +106,11 @@ Picture make_rotozoom_tile()
 {
     Picture p;
     p.palette = make_palette();
-    for (int y = 0; y < tile; ++y) {
-        for (int x = 0; x < tile; ++x) {
-            p.at(x, y) = tile_pixel(x, y);
+    // Only the top-left square is used; the rest repeats it, which shows how
+    // the tile joins its neighbours.
+    for (int y = 0; y < Picture::height; ++y) {
+        for (int x = 0; x < Picture::width; ++x) {
+            p.at(x, y) = tile_pixel(x % tile, y % tile);
         }
     }
     return p;
