@@ -191,7 +191,7 @@ constexpr int kEchoLevel = 12;
 constexpr int kBellLevel = 36;
 constexpr int kArpLevel = 17;
 constexpr int kPadLevel = 15;
-constexpr int kStabLevel = 22;
+constexpr int kStabLevel = 25;
 constexpr int kMasterPercent = 145;  // overall level, set for -14 LUFS without clipping
 constexpr int kEchoDelayRows = 3;  // a dotted eighth at this tempo
 
@@ -402,6 +402,9 @@ xm::Module compose(bool with_sync) {
         c.put(kIntroRiserPattern, i, kSnareChannel, note("C-4"), synth::kSnare, 20 + i * kSnareLevel / 40);
     }
     for (int i = 16; i < 32; i += 4) c.put(kIntroRiserPattern, i, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
+
+    // The spinner's swing starts on a crash halfway through the half-time groove.
+    c.crash(15, 32);
 
     // Wind-down: a crash as the drums stop, the lead holds on while the picture fades to black.
     c.crash(13, 32, kCrashLevel + 8);

@@ -84,7 +84,10 @@ xm::Instrument looped(const std::string& name, int length, const std::vector<Voi
     return ins;
 }
 
-xm::Instrument one_shot(const std::string& name, const std::vector<double>& wave) {
+// A one-shot sound whose last 10 ms fade to silence, so that cutting it off makes no click.
+xm::Instrument one_shot(const std::string& name, std::vector<double> wave) {
+    const std::size_t tail = std::min(wave.size(), static_cast<std::size_t>(kOneShotRate * 0.010));
+    for (std::size_t i = 0; i < tail; ++i) wave[wave.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(tail);
     xm::Instrument ins;
     ins.name = name;
     ins.sample.data = to_pcm(wave, 0.95);
@@ -239,7 +242,7 @@ std::vector<xm::Instrument> make_instruments() {
 
     // Lead: two detuned 25 % pulses, 128 and 129 cycles in one loop, for a slow chorus beat.
     xm::Instrument lead = looped("lead", 128 * kPeriod,
-                                 {{128, 12, pulse_spectrum, 1.0}, {129, 12, pulse_spectrum, 0.8},
+                                 {{128, 10, pulse_spectrum, 1.0}, {129, 10, pulse_spectrum, 0.8},
                                   {256, 6, saw_spectrum, 0.15}});
     lead.volume_envelope = envelope({{0, 64}, {6, 54}, {30, 46}}, 2);
     lead.fadeout = 1800;
