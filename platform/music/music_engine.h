@@ -52,7 +52,8 @@ struct MixSettings {
 // Finds every W command in an XM file's pattern data, in pattern, row,
 // channel order, and clears them (effect type and parameter) in the bytes so
 // the player does not hear them. Bounds-checked: reads nothing outside the
-// bytes. Returns kit_ok, kit_error_not_xm or kit_error_module_damaged.
+// bytes. Returns kit_ok, kit_error_not_xm or kit_error_module_damaged; on an
+// error the bytes are left as they were and no command is returned.
 int xm_take_sync_commands(std::vector<uint8_t>& bytes, std::vector<SyncCommand>& commands);
 
 struct MusicModule;
@@ -65,9 +66,13 @@ struct MusicPlayer;
 // Starts playing from the beginning; with loop, restarts at the module's
 // restart position for ever.
 MusicPlayer* music_start(MusicModule* module, const MixSettings& settings, bool loop, int& error);
-// Renders exactly `frames` sample frames (interleaved when stereo, in the
-// settings' sample format) and appends the syncs whose tick begins within
-// them, in delivery order.
+// Renders exactly `frames` sample frames (interleaved left, right when
+// stereo; 16-bit samples signed in the machine's byte order, 8-bit samples
+// unsigned with 128 as silence) and appends the syncs whose tick begins
+// within them, in delivery order. Without loop, silence follows the end.
 void music_render(MusicPlayer* player, void* out, size_t frames, std::vector<TimedSync>& syncs);
 uint64_t music_frames_rendered(const MusicPlayer* player);
+// Length of one pass through the song in milliseconds, as the player
+// estimates it (0 when unknown).
+int music_song_length_ms(const MusicPlayer* player);
 void music_stop(MusicPlayer* player);

@@ -1,0 +1,198 @@
+#include "platform/music/music_engine.h"
+
+#include <xmp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <tuple>
+
+struct MusicModule {
+    std::vector<uint8_t> bytes;  // the file with its sync commands cleared
+    std::vector<SyncCommand> commands;
+};
+
+struct MusicPlayer {
+    xmp_context context = nullptr;
+    const MusicModule* module = nullptr;
+    bool loop = true;
+    bool ended = false;
+    size_t frame_bytes = 4;
+    uint8_t silence = 0;
+    std::vector<uint8_t> pending;  // samples of the last tick not handed out yet
+    size_t pending_at = 0;
+    uint64_t produced = 0;  // sample frames the player has made, pending ones included
+    uint64_t rendered = 0;  // sample frames handed out
+    int total_time_ms = 0;
+};
+
+namespace {
+
+bool read_file(const char* path, std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    bytes.clear();
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+bool load_into(xmp_context context, const MusicModule& module) {
+    return xmp_load_module_from_memory(context, module.bytes.data(), static_cast<long>(module.bytes.size())) == 0;
+}
+
+bool row_before(const SyncCommand& command, std::pair<uint32_t, uint32_t> key) {
+    return std::tie(command.pattern, command.row) < std::tie(key.first, key.second);
+}
+
+// Plays one tick into the pending buffer and records the syncs of the row
+// when the tick is the first of the row or of one of its pattern-delay
+// repeats. libxmp counts the ticks of a delayed row on without restarting,
+// so a repeat begins wherever the tick number is a multiple of the speed.
+void play_tick(MusicPlayer& player, std::vector<TimedSync>& syncs) {
+    if (xmp_play_frame(player.context) != 0) {
+        player.ended = true;
+        return;
+    }
+    xmp_frame_info info;
+    xmp_get_frame_info(player.context, &info);
+    // The loop counter goes up on the first tick played after the end.
+    if ((!player.loop && info.loop_count > 0) || info.buffer_size <= 0) {
+        player.ended = true;
+        return;
+    }
+    player.total_time_ms = info.total_time;
+    if (info.speed > 0 && info.frame % info.speed == 0) {
+        const auto& commands = player.module->commands;
+        const std::pair<uint32_t, uint32_t> key{static_cast<uint32_t>(info.pattern), static_cast<uint32_t>(info.row)};
+        for (auto it = std::lower_bound(commands.begin(), commands.end(), key, row_before);
+             it != commands.end() && it->pattern == key.first && it->row == key.second; ++it) {
+            syncs.push_back({player.produced, static_cast<uint32_t>(info.pos), it->pattern, it->row, it->channel,
+                             it->value});
+        }
+    }
+    const auto* buffer = static_cast<const uint8_t*>(info.buffer);
+    player.pending.assign(buffer, buffer + info.buffer_size);
+    player.pending_at = 0;
+    player.produced += static_cast<uint64_t>(info.buffer_size) / player.frame_bytes;
+}
+
+}  // namespace
+
+const char* kit_error_text(int code) {
+    switch (code) {
+        case kit_ok: return "No error";
+        case kit_error_module_open: return "Cannot open the module file";
+        case kit_error_not_xm: return "The file is not an XM module";
+        case kit_error_module_damaged: return "The XM module is damaged";
+        case kit_error_player: return "The module player cannot play the module";
+        case kit_error_no_device: return "No usable sound output device";
+        case kit_error_not_initialised: return "The sound system is not running";
+        case kit_error_bad_handle: return "Unknown module or play handle";
+        case kit_error_timer: return "Cannot start the frame timer";
+        case kit_error_config: return "The sound set-up failed";
+        default: return "Unknown error";
+    }
+}
+
+MusicModule* music_load(const char* path, int& error) {
+    auto* module = new MusicModule;
+    if (!read_file(path, module->bytes)) {
+        delete module;
+        error = kit_error_module_open;
+        return nullptr;
+    }
+    error = xm_take_sync_commands(module->bytes, module->commands);
+    if (error == kit_ok) {
+        // Loading once here reports a module the player refuses at load
+        // time rather than at the start of play.
+        xmp_context context = xmp_create_context();
+        if (load_into(context, *module))
+            xmp_release_module(context);
+        else
+            error = kit_error_player;
+        xmp_free_context(context);
+    }
+    if (error != kit_ok) {
+        delete module;
+        return nullptr;
+    }
+    return module;
+}
+
+void music_free(MusicModule* module) { delete module; }
+
+const std::vector<SyncCommand>& music_sync_commands(const MusicModule* module) { return module->commands; }
+
+MusicPlayer* music_start(MusicModule* module, const MixSettings& settings, bool loop, int& error) {
+    error = kit_error_player;
+    if (module == nullptr) {
+        error = kit_error_bad_handle;
+        return nullptr;
+    }
+    if (settings.rate < XMP_MIN_SRATE || settings.rate > XMP_MAX_SRATE) return nullptr;
+    int format = 0;
+    if (!settings.stereo) format |= XMP_FORMAT_MONO;
+    if (!settings.sixteen_bit) format |= XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED;
+
+    auto* player = new MusicPlayer;
+    player->module = module;
+    player->loop = loop;
+    player->frame_bytes = (settings.stereo ? 2u : 1u) * (settings.sixteen_bit ? 2u : 1u);
+    player->silence = settings.sixteen_bit ? 0 : 0x80;
+    player->context = xmp_create_context();
+    if (!load_into(player->context, *module)) {
+        xmp_free_context(player->context);
+        delete player;
+        return nullptr;
+    }
+    if (xmp_start_player(player->context, settings.rate, format) != 0) {
+        xmp_release_module(player->context);
+        xmp_free_context(player->context);
+        delete player;
+        return nullptr;
+    }
+    xmp_set_player(player->context, XMP_PLAYER_INTERP, std::clamp(settings.interpolation, 0, 2));
+    // XM panning is played as the module sets it, without narrowing.
+    xmp_set_player(player->context, XMP_PLAYER_MIX, 100);
+    xmp_frame_info info;
+    xmp_get_frame_info(player->context, &info);
+    player->total_time_ms = info.total_time;
+    error = kit_ok;
+    return player;
+}
+
+void music_render(MusicPlayer* player, void* out, size_t frames, std::vector<TimedSync>& syncs) {
+    auto* write = static_cast<uint8_t*>(out);
+    size_t left = frames * player->frame_bytes;
+    while (left > 0) {
+        if (player->pending_at < player->pending.size()) {
+            const size_t n = std::min(left, player->pending.size() - player->pending_at);
+            std::memcpy(write, player->pending.data() + player->pending_at, n);
+            player->pending_at += n;
+            write += n;
+            left -= n;
+        } else if (player->ended) {
+            std::memset(write, player->silence, left);
+            left = 0;
+        } else {
+            play_tick(*player, syncs);
+        }
+    }
+    player->rendered += frames;
+}
+
+uint64_t music_frames_rendered(const MusicPlayer* player) { return player->rendered; }
+
+int music_song_length_ms(const MusicPlayer* player) { return player->total_time_ms; }
+
+void music_stop(MusicPlayer* player) {
+    if (player == nullptr) return;
+    xmp_end_player(player->context);
+    xmp_release_module(player->context);
+    xmp_free_context(player->context);
+    delete player;
+}
