@@ -8,7 +8,7 @@ endif
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test build deps bench clean
+.PHONY: play test build deps bench clean test-sanitize fuzz
 
 play: build
 	@if [ ! -f $(BUILD)/show/vexalun4.xm ]; then \
@@ -24,6 +24,23 @@ bench: build
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDEMO_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The whole test suite again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=$(WERROR) -DDEMO_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS,
+# starting from the seed corpora in fuzz/corpus.
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build build-fuzz --target fuzz_pcx fuzz_xm_sync -j $(JOBS)
+	mkdir -p build-fuzz/corpus/pcx build-fuzz/corpus/xm
+	build-fuzz/bin/fuzz_pcx -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/pcx fuzz/corpus/pcx
+	build-fuzz/bin/fuzz_xm_sync -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/xm fuzz/corpus/xm
 
 deps:
 	@sh tools/install-deps.sh
