@@ -78,6 +78,15 @@ inline Picture frame_presented_at(uint32_t frame) {
     return {};
 }
 
+// The last palette uploaded at this frame of the virtual clock; all 0xFF
+// (no DAC value) if none was.
+inline Palette palette_uploaded_at(uint32_t frame) {
+    Palette out = solid(0xFF);
+    for (const auto& upload : scripted::palette_uploads())
+        if (upload.frame == frame) out = upload.colours;
+    return out;
+}
+
 inline std::vector<Picture> presented_frames() {
     std::vector<Picture> out;
     for (const auto& upload : scripted::frame_uploads()) out.push_back(upload.pixels);
