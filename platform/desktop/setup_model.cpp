@@ -1,0 +1,113 @@
+#include "platform/desktop/setup_model.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int line_device = 0;
+constexpr int line_rate = 1;
+constexpr int line_mode = 2;
+constexpr int line_interpolation = 3;
+
+constexpr int rates[] = {22050, 44100, 48000};
+
+struct OutputMode {
+    const char* name;
+    bool stereo;
+    bool sixteen_bit;
+};
+constexpr OutputMode modes[] = {
+    {"Mono, 8 bits", false, false},
+    {"Mono, 16 bits", false, true},
+    {"Stereo, 8 bits", true, false},
+    {"Stereo, 16 bits", true, true},
+};
+
+constexpr const char* interpolations[] = {"None", "Linear", "Spline"};
+
+template <typename T, size_t n>
+constexpr int count_of(const T (&)[n]) {
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+SetupModel::SetupModel(const KitSettings& current, std::vector<std::string> devices) : devices_(std::move(devices)) {
+    // Device values: 0 the system's default, 1..n the named devices, n+1 no sound.
+    int device = 0;
+    if (current.device == OutputDevice::none) device = static_cast<int>(devices_.size()) + 1;
+    if (current.device == OutputDevice::named) {
+        const auto found = std::find(devices_.begin(), devices_.end(), current.device_name);
+        if (found != devices_.end()) device = static_cast<int>(found - devices_.begin()) + 1;
+    }
+    values_[line_device] = device;
+
+    values_[line_rate] = 1;
+    for (int i = 0; i < count_of(rates); ++i)
+        if (rates[i] == current.mix.rate) values_[line_rate] = i;
+
+    values_[line_mode] = 3;
+    for (int i = 0; i < count_of(modes); ++i)
+        if (modes[i].stereo == current.mix.stereo && modes[i].sixteen_bit == current.mix.sixteen_bit)
+            values_[line_mode] = i;
+
+    values_[line_interpolation] = std::clamp(current.mix.interpolation, 0, count_of(interpolations) - 1);
+}
+
+int SetupModel::value_count(int line) const {
+    switch (line) {
+        case line_device: return static_cast<int>(devices_.size()) + 2;
+        case line_rate: return count_of(rates);
+        case line_mode: return count_of(modes);
+        default: return count_of(interpolations);
+    }
+}
+
+SetupOutcome SetupModel::press(SetupKey key) {
+    switch (key) {
+        case SetupKey::up: line_ = (line_ + line_count - 1) % line_count; break;
+        case SetupKey::down: line_ = (line_ + 1) % line_count; break;
+        case SetupKey::left: values_[line_] = (values_[line_] + value_count(line_) - 1) % value_count(line_); break;
+        case SetupKey::right: values_[line_] = (values_[line_] + 1) % value_count(line_); break;
+        case SetupKey::enter: return SetupOutcome::accepted;
+        case SetupKey::escape: return SetupOutcome::cancelled;
+        case SetupKey::other: break;
+    }
+    return SetupOutcome::open;
+}
+
+const char* SetupModel::line_title(int line) const {
+    constexpr const char* titles[line_count] = {"Output device", "Mixing rate", "Output mode", "Interpolation"};
+    return titles[std::clamp(line, 0, line_count - 1)];
+}
+
+std::string SetupModel::value_text(int line) const {
+    const int value = values_[line];
+    switch (line) {
+        case line_device:
+            if (value == 0) return "Default device";
+            if (value > static_cast<int>(devices_.size())) return "No sound";
+            return devices_[static_cast<size_t>(value - 1)];
+        case line_rate: return std::to_string(rates[value]) + " Hz";
+        case line_mode: return modes[value].name;
+        default: return interpolations[value];
+    }
+}
+
+KitSettings SetupModel::settings() const {
+    KitSettings chosen;
+    const int device = values_[line_device];
+    if (device == 0) {
+        chosen.device = OutputDevice::system_default;
+    } else if (device > static_cast<int>(devices_.size())) {
+        chosen.device = OutputDevice::none;
+    } else {
+        chosen.device = OutputDevice::named;
+        chosen.device_name = devices_[static_cast<size_t>(device - 1)];
+    }
+    chosen.mix.rate = rates[values_[line_rate]];
+    chosen.mix.stereo = modes[values_[line_mode]].stereo;
+    chosen.mix.sixteen_bit = modes[values_[line_mode]].sixteen_bit;
+    chosen.mix.interpolation = values_[line_interpolation];
+    return chosen;
+}

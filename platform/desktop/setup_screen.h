@@ -1,0 +1,10 @@
+// The sound kit's set-up screen, drawn in the terminal.
+#pragma once
+
+#include "platform/desktop/kit_settings.h"
+#include "platform/desktop/setup_model.h"
+
+// Lets the user choose the settings, starting from `settings`, which hold
+// the choice when the user accepts. Without a terminal to draw on, the
+// settings are accepted as they are.
+SetupOutcome run_setup_screen(KitSettings& settings);

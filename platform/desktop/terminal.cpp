@@ -1,0 +1,153 @@
+#include "platform/desktop/terminal.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+constexpr char show_screen[] = "\x1b[?1049h\x1b[?25l";
+constexpr char hide_screen[] = "\x1b[?25h\x1b[?1049l";
+// How long the rest of an escape sequence may take after its ESC.
+constexpr int escape_sequence_ms = 30;
+
+termios saved_mode;
+volatile sig_atomic_t raw_active = 0;
+volatile sig_atomic_t screen_active = 0;
+std::atomic<bool> quit_flag{false};
+bool handlers_installed = false;
+
+// Only async-signal-safe calls: this also runs inside signal handlers.
+void restore_now() {
+    if (screen_active) {
+        [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, hide_screen, sizeof hide_screen - 1);
+        screen_active = 0;
+    }
+    if (raw_active) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+        raw_active = 0;
+    }
+}
+
+void apply_raw_mode() {
+    termios raw = saved_mode;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_iflag &= static_cast<tcflag_t>(~IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void on_interrupt(int) {
+    if (quit_flag.load()) {
+        restore_now();
+        _exit(130);
+    }
+    quit_flag.store(true);
+}
+
+// Termination and crashes: hand the terminal back, then die of the signal.
+void on_fatal_signal(int signal_number) {
+    restore_now();
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// Ctrl+Z: hand the terminal back while stopped, take it again on resume.
+volatile sig_atomic_t raw_before_stop = 0;
+void on_stop(int) {
+    raw_before_stop = raw_active;
+    restore_now();
+    std::signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+}
+void on_continue(int);
+void install(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+void on_continue(int) {
+    install(SIGTSTP, on_stop);
+    if (raw_before_stop) {
+        apply_raw_mode();
+        raw_active = 1;
+    }
+}
+
+}  // namespace
+
+void terminal_install_handlers() {
+    if (handlers_installed) return;
+    handlers_installed = true;
+    std::atexit(restore_now);
+    install(SIGINT, on_interrupt);
+    for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        install(signal_number, on_fatal_signal);
+    install(SIGTSTP, on_stop);
+    install(SIGCONT, on_continue);
+}
+
+bool terminal_has_keyboard() { return isatty(STDIN_FILENO) == 1; }
+
+bool terminal_can_draw() { return terminal_has_keyboard() && isatty(STDOUT_FILENO) == 1; }
+
+void terminal_enter_raw() {
+    if (raw_active || !terminal_has_keyboard()) return;
+    terminal_install_handlers();
+    if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
+    apply_raw_mode();
+    raw_active = 1;
+}
+
+void terminal_begin_screen() {
+    if (screen_active || !terminal_can_draw()) return;
+    terminal_install_handlers();
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, show_screen, sizeof show_screen - 1);
+    screen_active = 1;
+}
+
+void terminal_end_screen() {
+    if (!screen_active) return;
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, hide_screen, sizeof hide_screen - 1);
+    screen_active = 0;
+}
+
+void terminal_restore() { restore_now(); }
+
+std::string terminal_read(int timeout_ms) {
+    std::string bytes;
+    if (!terminal_has_keyboard()) return bytes;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int wait = timeout_ms;
+    while (poll(&input, 1, wait) > 0) {
+        char chunk[64];
+        const ssize_t count = (input.revents & POLLIN) ? read(STDIN_FILENO, chunk, sizeof chunk) : 0;
+        if (count < 0 && errno == EINTR) break;
+        if (count <= 0) {
+            // The terminal went away (hung up): nobody is left to press Esc.
+            request_quit();
+            break;
+        }
+        bytes.append(chunk, static_cast<size_t>(count));
+        if (bytes.back() != 0x1B && !(bytes.size() >= 2 && bytes[bytes.size() - 2] == 0x1B)) break;
+        wait = escape_sequence_ms;
+    }
+    return bytes;
+}
+
+bool terminal_input_waiting() {
+    if (!terminal_has_keyboard()) return false;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & POLLIN);
+}
+
+bool quit_requested() { return quit_flag.load(); }
+
+void request_quit() { quit_flag.store(true); }

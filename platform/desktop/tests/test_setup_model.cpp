@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "platform/desktop/setup_model.h"
+
+namespace {
+
+const std::vector<std::string> two_devices{"Speakers", "Headphones"};
+
+TEST(SetupModel, OffersTheDefaultsFirst) {
+    const SetupModel model(KitSettings{}, two_devices);
+    EXPECT_EQ(model.line(), 0);
+    EXPECT_EQ(model.value_text(0), "Default device");
+    EXPECT_EQ(model.value_text(1), "44100 Hz");
+    EXPECT_EQ(model.value_text(2), "Stereo, 16 bits");
+    EXPECT_EQ(model.value_text(3), "Linear");
+    const KitSettings chosen = model.settings();
+    EXPECT_EQ(chosen.device, OutputDevice::system_default);
+    EXPECT_EQ(chosen.mix.rate, 44100);
+    EXPECT_TRUE(chosen.mix.stereo);
+    EXPECT_TRUE(chosen.mix.sixteen_bit);
+    EXPECT_EQ(chosen.mix.interpolation, 1);
+}
+
+TEST(SetupModel, ArrowKeysMoveAndChangeEnterAcceptsEscCancels) {
+    using Key = SetupKey;
+    SetupModel model(KitSettings{}, two_devices);
+    const Key keys[] = {Key::right, Key::right, Key::down, Key::right, Key::down, Key::left,
+                        Key::left,  Key::up,    Key::up,   Key::up,    Key::left, Key::other};
+    for (Key key : keys) EXPECT_EQ(model.press(key), SetupOutcome::open);
+    // Device: two to the right is the second named one. Rate: 48000. Mode:
+    // two to the left of stereo 16 is mono 16. Up three from line 2 wraps to
+    // line 3: interpolation one to the left of linear.
+    EXPECT_EQ(model.line(), 3);
+    const KitSettings chosen = model.settings();
+    EXPECT_EQ(chosen.device, OutputDevice::named);
+    EXPECT_EQ(chosen.device_name, "Headphones");
+    EXPECT_EQ(chosen.mix.rate, 48000);
+    EXPECT_FALSE(chosen.mix.stereo);
+    EXPECT_TRUE(chosen.mix.sixteen_bit);
+    EXPECT_EQ(chosen.mix.interpolation, 0);
+    EXPECT_EQ(model.press(Key::enter), SetupOutcome::accepted);
+    EXPECT_EQ(model.press(Key::escape), SetupOutcome::cancelled);
+}
+
+TEST(SetupModel, DeviceListEndsWithNoSoundAndWraps) {
+    SetupModel model(KitSettings{}, two_devices);
+    model.press(SetupKey::left);
+    EXPECT_EQ(model.value_text(0), "No sound");
+    EXPECT_EQ(model.settings().device, OutputDevice::none);
+    model.press(SetupKey::right);
+    EXPECT_EQ(model.value_text(0), "Default device");
+
+    SetupModel without_devices(KitSettings{}, {});
+    without_devices.press(SetupKey::right);
+    EXPECT_EQ(without_devices.settings().device, OutputDevice::none);
+}
+
+TEST(SetupModel, StartsFromTheCurrentSettings) {
+    KitSettings current;
+    current.device = OutputDevice::named;
+    current.device_name = "Headphones";
+    current.mix = {22050, false, false, 2};
+    const SetupModel model(current, two_devices);
+    EXPECT_EQ(model.value_text(0), "Headphones");
+    EXPECT_EQ(model.value_text(1), "22050 Hz");
+    EXPECT_EQ(model.value_text(2), "Mono, 8 bits");
+    EXPECT_EQ(model.value_text(3), "Spline");
+}
+
+}  // namespace
