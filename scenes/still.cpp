@@ -1,12 +1,48 @@
+// The still picture: still_image shown once, then only its palette moves:
+// a settling phase, then a white flash on every music-sync value but 2.
+#include <cstring>
+
 #include "display/frame_clock.h"
+#include "display/screen.h"
+#include "driver/assets.h"
+#include "platform/machine.h"
 #include "scenes/scenes.h"
 
-// Placeholder until the scene is written: waits for the music to end it.
 void scene_still() {
+    machine_upload_frame(still_image);
+    std::memcpy(base_palette, still_palette, sizeof base_palette);
+    apply_fade();
     write_sync(0);
+    bool settling = true;
+
     for (;;) {
-        if (read_sync() == 2 || read_sync() == 0x4F || (read_sync() & 0x70) == 0x40) return;
+        if (read_sync() == 2) return;
         poll_escape();
+        if (read_sync() != 0) {
+            fade_level = 256;
+            write_sync(0);
+        }
         wait_frame();
+        if (palette_dirty) {
+            apply_fade();
+            palette_dirty = 0;
+        }
+
+        while (frame_step_due()) {
+            if (settling) {
+                // The level left by the previous scene runs out unseen, one
+                // step a frame; then the flashes go toward white.
+                if (fade_level != 0) {
+                    fade_level -= 1;
+                } else {
+                    fill_palette(fade_target, 63);
+                    settling = false;
+                }
+            } else if (fade_level != 0) {
+                palette_dirty = 1;
+                fade_level -= 4;
+            }
+            ++frames_seen;
+        }
     }
 }
