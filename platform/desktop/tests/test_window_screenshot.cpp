@@ -1,0 +1,101 @@
+// Screenshots of the desktop window on a virtual X server: the picture in
+// the adapter's colours, in the 4:3 shape, and recoloured on screen by a
+// palette upload alone.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "platform/vga.h"
+#include "window_probe_picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The X screen is the window's default size, so the window fills it.
+constexpr int screen_width = 960;
+constexpr int screen_height = 720;
+
+bool have_tool(const char* name) { return std::system(("command -v " + std::string(name) + " >/dev/null").c_str()) == 0; }
+
+struct Screenshot {
+    std::vector<uint8_t> rgb;
+    bool read(const fs::path& png) {
+        const fs::path raw = png.string() + ".rgb";
+        const std::string command = "convert '" + png.string() + "' -depth 8 rgb:'" + raw.string() + "'";
+        if (std::system(command.c_str()) != 0) return false;
+        std::ifstream file(raw, std::ios::binary);
+        rgb.assign(std::istreambuf_iterator<char>(file), {});
+        return rgb.size() == size_t{screen_width} * screen_height * 3;
+    }
+    std::string colour_at(int x, int y) const {
+        const size_t at = (size_t(y) * screen_width + size_t(x)) * 3;
+        return std::to_string(rgb[at]) + "," + std::to_string(rgb[at + 1]) + "," + std::to_string(rgb[at + 2]);
+    }
+};
+
+std::string palette_colour(const uint8_t (&palette)[768], int entry) {
+    return std::to_string(vga_component_to_8bit(palette[3 * entry])) + "," +
+           std::to_string(vga_component_to_8bit(palette[3 * entry + 1])) + "," +
+           std::to_string(vga_component_to_8bit(palette[3 * entry + 2]));
+}
+
+// Screen points and the colour entry the picture has there. 320x200 shown
+// 4:3 on 960x720 is 3 screen pixels per picture pixel across and 3.6 down,
+// with no border: the top and bottom screen rows still show the picture,
+// and the rows just above and below y = 360 show picture rows 97 and 102.
+struct Point {
+    int x, y, entry;
+};
+const Point points[] = {
+    {120, 180, 1}, {360, 180, 2}, {600, 180, 3}, {840, 180, 4},  {120, 540, 5}, {360, 540, 6},
+    {600, 540, 7}, {840, 540, 8}, {2, 1, 1},     {957, 718, 8},  {480, 350, 3}, {480, 370, 7},
+};
+
+void expect_picture(const Screenshot& shot, const uint8_t (&palette)[768], const char* which) {
+    for (const Point& point : points)
+        EXPECT_EQ(shot.colour_at(point.x, point.y), palette_colour(palette, point.entry))
+            << which << " at (" << point.x << ", " << point.y << "), colour " << point.entry;
+}
+
+TEST(WindowScreenshot, ShowsThePictureInTheDacColoursAndRecoloursItOnPaletteUpload) {
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
+        if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh installs it)";
+
+    const fs::path out = fs::temp_directory_path() / ("desktop_screenshot_" + std::to_string(getpid()));
+    fs::create_directories(out);
+    ChildRun run;
+    run.arguments = {"/usr/bin/env",
+                     "xvfb-run",
+                     "-a",
+                     "-s",
+                     "-screen 0 " + std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24",
+                     DESKTOP_TAKE_SCREENSHOTS,
+                     DESKTOP_WINDOW_PROBE,
+                     out.string()};
+    run.unset_environment = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    run.set_environment = {{"SDL_AUDIODRIVER", "dummy"}};
+    run.kill_after_seconds = 60;
+    const ChildResult result = run_child(run);
+    std::ifstream probe_log(out / "probe.log");
+    const std::string log(std::istreambuf_iterator<char>(probe_log), {});
+    ASSERT_TRUE(result.exited) << result.output << log;
+    EXPECT_EQ(result.status, 0) << result.output << log;
+
+    Screenshot palette_a, palette_b;
+    ASSERT_TRUE(palette_a.read(out / "palette_a.png")) << result.output << log;
+    ASSERT_TRUE(palette_b.read(out / "palette_b.png")) << result.output << log;
+    expect_picture(palette_a, probe_palette_a, "palette A");
+    expect_picture(palette_b, probe_palette_b, "palette B");
+    fs::remove_all(out);
+}
+
+}  // namespace
