@@ -70,12 +70,13 @@ inline int differing_pixels(const Picture& a, const Picture& b) {
     return count + static_cast<int>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
-// The frame uploaded at this frame of the virtual clock (the first if
-// several were); empty if none was.
+// The last frame uploaded at this frame of the virtual clock; empty if none
+// was.
 inline Picture frame_presented_at(uint32_t frame) {
+    Picture out;
     for (const auto& upload : scripted::frame_uploads())
-        if (upload.frame == frame) return upload.pixels;
-    return {};
+        if (upload.frame == frame) out = upload.pixels;
+    return out;
 }
 
 // The last palette uploaded at this frame of the virtual clock; all 0xFF
