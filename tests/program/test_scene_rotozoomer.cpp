@@ -206,10 +206,19 @@ TEST_F(RotozoomerTest, EachPassStepsOnlyForTheFramesOfThatPass) {
     EXPECT_EQ(frames_seen, 505u);
 }
 
-TEST_F(RotozoomerTest, LongStallsTakeAStepPerFrameAndKeepTheAngleInRange) {
-    // Every second pass stalls for 60 frames: 420 degrees at speed 7.
+struct StallCase {
+    std::string name;
+    uint32_t sync;
+    int32_t speed;
+};
+
+class RotozoomerStalls : public RotozoomerTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(RotozoomerStalls, LongStallsTakeAStepPerFrameAndKeepTheAngleInRange) {
+    // Every second pass stalls for 60 frames: 420 or -480 degrees in one
+    // pass.
     scripted::set_frames_per_wait({1, 60});
-    scripted::add_sync(1, 0x0F);
+    scripted::add_sync(1, GetParam().sync);
     scripted::add_sync(600, 0x40);
     run_scene(scene_rotozoomer);
 
@@ -221,10 +230,14 @@ TEST_F(RotozoomerTest, LongStallsTakeAStepPerFrameAndKeepTheAngleInRange) {
         ASSERT_EQ(differing_pixels(frames[k], rotozoomer_reference(degrees(angle), zoom_phase % 720)), 0)
             << "pass " << k;
         const int32_t steps = k % 2 == 0 ? 1 : 60;
-        angle += (k == 0 ? 2 : 7) * steps;
+        angle += (k == 0 ? 2 : GetParam().speed) * steps;
         zoom_phase += steps;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, RotozoomerStalls,
+                         ::testing::Values(StallCase{"speed_7", 0x0F, 7}, StallCase{"speed_minus_8", 0x10, -8}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(RotozoomerTest, SlowMachineTurnsAtTheSameSpeed) {
     auto run = [](std::vector<int> frames_per_wait) {

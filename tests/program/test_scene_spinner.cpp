@@ -124,6 +124,36 @@ TEST_F(SpinnerTest, SixStartsTheSwingAboutTheUprightPosition) {
     EXPECT_EQ(differing_pixels(frames[9], spinner_reference(189, 180)), 0);
 }
 
+struct EdgeCase {
+    std::string name;
+    uint32_t swing_frame;  // the 6: the pass after it draws swing phase 4 (angle 184)
+    int32_t pulse_phase;   // of that pass
+    int x, y;              // a pixel exactly on the edge of the clip
+};
+
+class SpinnerClip : public SpinnerTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(SpinnerClip, PixelsExactlyOnTheEdgeStayBackground) {
+    const EdgeCase& c = GetParam();
+    scripted::add_sync(c.swing_frame, 6);
+    scripted::add_sync(c.swing_frame + 3, 2);
+    run_scene(scene_spinner);
+
+    const Picture frame = frame_presented_at(c.swing_frame + 2);
+    ASSERT_EQ(frame.size(), 64000u);
+    EXPECT_EQ(differing_pixels(frame, spinner_reference(c.pulse_phase, 184)), 0);
+    EXPECT_EQ(frame[c.y * 320 + c.x], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, SpinnerClip,
+    ::testing::Values(
+        // U = -32768 at (115, 98) with pulse phase 10.
+        EdgeCase{"column_edge", 189, 10, 115, 98},
+        // V = -16384 at (180, 76) with pulse phase 1.
+        EdgeCase{"row_edge", 180, 1, 180, 76}),
+    [](const auto& info) { return info.param.name; });
+
 struct PaceCase {
     int frames_per_wait;
     int freezing_pass;  // first pass drawn at pulse phase 270; -1 for none
