@@ -24,7 +24,7 @@ protected:
     }
 };
 
-// The credits as the text draws them, column by column and row by row, with
+// The credits worked out directly, column by column and row by row, with
 // the layer kept from pass to pass.
 struct CreditsModel {
     Picture layer = Picture(64000, 0);
