@@ -17,9 +17,9 @@ namespace {
 constexpr int width = 320;
 constexpr int height = 200;
 
-// Shifts every column of the credit picture up or down the row by a sine of
-// its position; columns whose source would fall off the picture keep what
-// an earlier pass left there.
+// Fills every column of the credit layer from a column of the credit picture
+// up to 8 to either side, by a sine of its position; columns whose source
+// would fall off the picture keep what an earlier pass left there.
 void draw_column_wave(const uint8_t* credit_picture, int32_t column_phase) {
     // Per column, the row of bytes to read from: the displaced source, or the
     // layer itself where the column is not written.
