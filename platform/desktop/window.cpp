@@ -3,68 +3,145 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/desktop/scan_codes.h"
 #include "platform/desktop/terminal.h"
+#include "platform/desktop/window_scaler.h"
 #include "platform/vga.h"
 
 namespace {
 
 constexpr int display_width = 320;
 constexpr int display_height = 200;
-// A VGA monitor shows 320x200 on a 4:3 screen: each pixel 1.2 times as tall
-// as it is wide. The renderer keeps this shape and letterboxes the rest.
-constexpr int shown_width = 320;
-constexpr int shown_height = 240;
-constexpr int window_width = 960;
-constexpr int window_height = 720;
+constexpr int default_width = 960;
+constexpr int default_height = 720;
 
+// Two ways to the screen. With a graphics processor, an SDL renderer scales
+// a texture and presents in step with the monitor's refresh (no tearing).
+// Without one (OpenGL emulated in software, as on a virtual X server),
+// scaling through it costs a large share of a core, so the picture is
+// scaled here into the window's own surface, once per emulated frame.
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
+bool use_surface = false;
+int surface_width = 0;
+int surface_height = 0;
 bool changed = false;
 
 bool window_system_present() {
     // A chosen video driver (dummy, offscreen, x11...) is SDL's to try;
-    // otherwise SDL could fall back to grabbing the console's framebuffer.
+    // otherwise SDL could fall back to taking over the console's framebuffer.
     if (std::getenv("SDL_VIDEODRIVER")) return true;
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+// True when the renderer draws with the processor: SDL's own software
+// renderer, or OpenGL provided by a software rasteriser.
+bool renderer_is_software() {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned gl_renderer = 0x1F01;
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = get_string ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+    if (name == nullptr) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(name, software)) return true;
+    return false;
+}
+
+SDL_Window* create_window(Uint32 flags) {
+    return SDL_CreateWindow("Vexalune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, default_width, default_height,
+                            SDL_WINDOW_RESIZABLE | flags);
+}
+
+bool create_renderer() {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) return false;
+    if (renderer_is_software()) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, display_width,
+                                display_height);
+    if (texture == nullptr) return false;
+    // 320x200 shown as 320x240: pixels 1.2 times as tall as wide, 4:3.
+    SDL_RenderSetLogicalSize(renderer, 320, 240);
+    return true;
+}
+
+bool create() {
+    window = create_window(0);
+    if (window == nullptr) return false;
+    if (!create_renderer()) {
+        // The window may have been made for OpenGL: start again with a plain one.
+        SDL_DestroyWindow(window);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window = create_window(0);
+        if (window == nullptr) return false;
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
+        use_surface = true;
+        surface_width = surface_height = 0;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+// The adapter's DAC colours in a 32-bit pixel format.
+void dac_colours(const SDL_PixelFormat* format, uint32_t (&colours)[256]) {
+    uint8_t rgb[768];
+    vga_palette_rgb(rgb);
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = format ? SDL_MapRGB(format, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])
+                            : 0xFF000000u | uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+    }
+}
+
+void present_with_renderer() {
+    uint32_t colours[256];
+    dac_colours(nullptr, colours);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        scale_picture(vga.memory, colours, static_cast<uint32_t*>(pixels), pitch / 4,
+                      {0, 0, display_width, display_height});
+        SDL_UnlockTexture(texture);
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const SDL_Rect shown{0, 0, 320, 240};
+    SDL_RenderCopy(renderer, texture, nullptr, &shown);
+    SDL_RenderPresent(renderer);
+}
+
+void present_on_surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+    if (surface->w != surface_width || surface->h != surface_height) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        surface_width = surface->w;
+        surface_height = surface->h;
+    }
+    uint32_t colours[256];
+    dac_colours(surface->format, colours);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    scale_picture(vga.memory, colours, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4,
+                  letterbox_4x3(surface->w, surface->h));
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window);
 }
 
 void toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     changed = true;
-}
-
-bool create() {
-    window = SDL_CreateWindow("Vexalune", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width, window_height,
-                              SDL_WINDOW_RESIZABLE);
-    if (window == nullptr) return false;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) return false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, display_width,
-                                display_height);
-    if (texture == nullptr) return false;
-    SDL_RenderSetLogicalSize(renderer, shown_width, shown_height);
-    SDL_ShowCursor(SDL_DISABLE);
-    return true;
-}
-
-// The adapter's memory through its DAC: what a VGA would put on the screen.
-void convert_display(uint32_t* pixels, int pitch_pixels) {
-    uint8_t rgb[768];
-    vga_palette_rgb(rgb);
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
-    for (int y = 0; y < display_height; ++y) {
-        const uint8_t* from = vga.memory + y * display_width;
-        uint32_t* to = pixels + y * pitch_pixels;
-        for (int x = 0; x < display_width; ++x) to[x] = colours[from[x]];
-    }
 }
 
 }  // namespace
@@ -87,11 +164,11 @@ void window_close() {
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    const bool was_open = window != nullptr;
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    if (was_open || SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    use_surface = false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool window_is_open() { return window != nullptr; }
@@ -101,17 +178,10 @@ void window_mark_changed() { changed = true; }
 void window_present_if_changed() {
     if (window == nullptr || !changed) return;
     changed = false;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        convert_display(static_cast<uint32_t*>(pixels), pitch / 4);
-        SDL_UnlockTexture(texture);
-    }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    const SDL_Rect shown{0, 0, shown_width, shown_height};
-    SDL_RenderCopy(renderer, texture, nullptr, &shown);
-    SDL_RenderPresent(renderer);
+    if (use_surface)
+        present_on_surface();
+    else
+        present_with_renderer();
 }
 
 void window_handle_events(void (*on_scan_code)(uint8_t)) {

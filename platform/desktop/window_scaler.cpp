@@ -1,0 +1,43 @@
+#include "platform/desktop/window_scaler.h"
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr int picture_width = 320;
+constexpr int picture_height = 200;
+}  // namespace
+
+Letterbox letterbox_4x3(int window_width, int window_height) {
+    if (window_width * 3 > window_height * 4) {
+        const int width = window_height * 4 / 3;
+        return {(window_width - width) / 2, 0, width, window_height};
+    }
+    const int height = window_width * 3 / 4;
+    return {0, (window_height - height) / 2, window_width, height};
+}
+
+void scale_picture(const uint8_t* picture, const uint32_t (&colours)[256], uint32_t* pixels, int pitch_pixels,
+                   const Letterbox& box) {
+    if (box.width <= 0 || box.height <= 0) return;
+    static std::vector<int> column_source;
+    column_source.resize(static_cast<size_t>(box.width));
+    for (int x = 0; x < box.width; ++x) column_source[static_cast<size_t>(x)] = x * picture_width / box.width;
+
+    int previous_row = -1;
+    uint32_t* previous = nullptr;
+    for (int y = 0; y < box.height; ++y) {
+        uint32_t* to = pixels + static_cast<std::ptrdiff_t>(box.y + y) * pitch_pixels + box.x;
+        const int row = y * picture_height / box.height;
+        if (row == previous_row) {
+            // A picture row spans several window rows: copy the one drawn.
+            std::memcpy(to, previous, static_cast<size_t>(box.width) * sizeof(uint32_t));
+        } else {
+            const uint8_t* from = picture + row * picture_width;
+            for (int x = 0; x < box.width; ++x) to[x] = colours[from[column_source[static_cast<size_t>(x)]]];
+        }
+        previous_row = row;
+        previous = to;
+    }
+}
