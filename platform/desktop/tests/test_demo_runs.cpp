@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -68,20 +69,33 @@ TEST_F(DemoRun, WithoutWindowSystemOrSoundDeviceItSaysSoAndStillRuns) {
     EXPECT_NE(result.output.find(closing_screen_start), std::string::npos) << result.output;
 }
 
-TEST(DemoWithoutModule, ReportsTheSoundKitErrorWithStatus255) {
-    const fs::path empty = fs::temp_directory_path() / ("demo_no_module_" + std::to_string(getpid()));
-    fs::create_directories(empty);
-    ChildRun run;
-    run.arguments = {DEMO_PROGRAM};
-    run.directory = empty.string();
-    run.set_environment = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
-    const ChildResult result = run_child(run);
-    fs::remove_all(empty);
-    ASSERT_TRUE(result.exited) << result.output;
-    EXPECT_EQ(result.status, 255) << result.output;
-    EXPECT_EQ(result.output.rfind("MIDAS error: ", 0), 0u) << result.output;
-    EXPECT_NE(result.output.find("vexalun4.xm"), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("Vexalune by ZUXEN"), std::string::npos) << result.output;
+// A module that cannot be played ends the start-up in the kit's error.
+TEST(DemoWithBadModule, ReportsTheSoundKitErrorWithStatus255) {
+    struct Case {
+        const char* what;
+        const char* contents;  // nullptr: no module file at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no module file", nullptr, "MIDAS error: Cannot open the module file"},
+        {"a text file", "This is not a tracker module.\n", "MIDAS error: The file is not an XM module"},
+    };
+    for (const Case& c : cases) {
+        const fs::path directory = fs::temp_directory_path() / ("demo_bad_module_" + std::to_string(getpid()));
+        fs::create_directories(directory);
+        if (c.contents) std::ofstream(directory / "vexalun4.xm") << c.contents;
+        ChildRun run;
+        run.arguments = {DEMO_PROGRAM};
+        run.directory = directory.string();
+        run.set_environment = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+        const ChildResult result = run_child(run);
+        fs::remove_all(directory);
+        ASSERT_TRUE(result.exited) << c.what << "\n" << result.output;
+        EXPECT_EQ(result.status, 255) << c.what << "\n" << result.output;
+        EXPECT_EQ(result.output.rfind(c.message, 0), 0u) << c.what << "\n" << result.output;
+        EXPECT_NE(result.output.find("vexalun4.xm"), std::string::npos) << c.what << "\n" << result.output;
+        EXPECT_EQ(result.output.find("Vexalune by ZUXEN"), std::string::npos) << c.what << "\n" << result.output;
+    }
 }
 
 }  // namespace
