@@ -2,6 +2,12 @@
 // returns when the music ends it; Esc ends the program from inside.
 #pragma once
 
+#include <cstdint>
+
+// The credit picture after the intro's column wave, read back by its row
+// overlay.
+extern uint8_t credit_layer[64000];
+
 void scene_intro();
 void scene_rotozoomer();
 void scene_spinner();

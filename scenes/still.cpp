@@ -16,9 +16,12 @@ void scene_still() {
     bool settling = true;
 
     for (;;) {
-        if (read_sync() == 2) return;
+        // One reading per pass: a 2 that arrives after the end test waits for
+        // the next pass instead of being taken for a flash and lost.
+        const int32_t value = read_sync();
+        if (value == 2) return;
         poll_escape();
-        if (read_sync() != 0) {
+        if (value != 0) {
             fade_level = 256;
             write_sync(0);
         }

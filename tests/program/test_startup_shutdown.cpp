@@ -32,6 +32,11 @@ struct CountCase {
     int32_t cycles;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << "demo";
+    for (const auto& arg : c.args) *os << " '" << arg << "'";
+}
+
 class CommandLine : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CommandLine, GivesCycleCount) {
@@ -108,6 +113,8 @@ struct FailureCase {
     std::string operation;
     bool graphics_mode_reached;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.operation << " fails"; }
 
 class KitFailure : public ::testing::TestWithParam<FailureCase> {
 protected:
