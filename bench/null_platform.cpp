@@ -1,5 +1,7 @@
 // A platform that does the least it can, for timing the program's own work:
 // display memory and the DAC go to the emulated adapter, the console nowhere.
+#include "bench/null_platform.h"
+
 #include <cstdlib>
 
 #include "platform/machine.h"
@@ -11,7 +13,10 @@ struct SoundModule {};
 namespace {
 SoundModule the_module;
 SoundTimerCallback retrace = nullptr;
+std::function<void()> wait_hook;
 }  // namespace
+
+void null_platform_on_wait(std::function<void()> hook) { wait_hook = std::move(hook); }
 
 void sound_startup() {}
 bool sound_config() { return true; }
@@ -41,6 +46,7 @@ uint8_t machine_port_in(uint16_t) { return 0; }
 void machine_port_out(uint16_t port, uint8_t value) { vga_port_out(port, value); }
 // Every wait is one frame: the clock never holds the program up.
 void machine_wait_for_timer() {
+    if (wait_hook) wait_hook();
     if (retrace) retrace();
 }
 void console_write(const char*, size_t) {}

@@ -1,0 +1,8 @@
+// The benchmarks' platform: every frame wait returns at once.
+#pragma once
+
+#include <functional>
+
+// Called at every frame wait, before the frame is counted: a benchmark uses
+// it to play the part of the music.
+void null_platform_on_wait(std::function<void()> hook);
