@@ -82,7 +82,10 @@ TEST(WindowScreenshot, ShowsThePictureInTheDacColoursAndRecoloursItOnPaletteUplo
                      DESKTOP_WINDOW_PROBE,
                      out.string()};
     run.unset_environment = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
-    run.set_environment = {{"SDL_AUDIODRIVER", "dummy"}};
+    // In a sanitizer build, the X, D-Bus and OpenGL client libraries that
+    // SDL loads keep allocations to the end, which the leak checker would
+    // report as the probe's.
+    run.set_environment = {{"SDL_AUDIODRIVER", "dummy"}, {"LSAN_OPTIONS", "detect_leaks=0"}};
     run.kill_after_seconds = 60;
     const ChildResult result = run_child(run);
     std::ifstream probe_log(out / "probe.log");
