@@ -70,7 +70,11 @@ bool create_renderer() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, display_width,
                                 display_height);
-    if (texture == nullptr) return false;
+    if (texture == nullptr) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        return false;
+    }
     // 320x200 shown as 320x240: pixels 1.2 times as tall as wide, 4:3.
     SDL_RenderSetLogicalSize(renderer, 320, 240);
     return true;
