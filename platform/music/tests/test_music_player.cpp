@@ -91,6 +91,10 @@ struct TickCase {
     uint64_t tick;  // rate * 2.5 / tempo, a whole number in these cases
 };
 
+void PrintTo(const TickCase& c, std::ostream* os) {
+    *os << c.rate << " Hz, tempo " << c.tempo << ", speed " << c.speed;
+}
+
 class SyncTiming : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(SyncTiming, SyncsLandWhereTheirRowsBegin) {

@@ -170,6 +170,8 @@ struct Damage {
     int expected;
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
+
 class SyncReaderDamage : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(SyncReaderDamage, IsRefused) {

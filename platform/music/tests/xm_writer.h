@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Cell {
 };
 
 enum class Packing { packed, unpacked, empty_data };
+
+inline void PrintTo(Packing packing, std::ostream* os) {
+    *os << (packing == Packing::packed ? "packed" : packing == Packing::unpacked ? "unpacked" : "empty data");
+}
 
 struct Pattern {
     int rows = 64;
