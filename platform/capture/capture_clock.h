@@ -1,0 +1,16 @@
+// The virtual display clock: the emulated adapter's 70.086 Hz refresh,
+// 25175000 / (800 * 449) = 125875 / 1796 frames per second, and the sound
+// samples that belong to it.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint64_t capture_rate_numerator = 125875;
+constexpr uint64_t capture_rate_denominator = 1796;
+// The refresh rate the kit reports, in milli-Hz.
+constexpr int32_t capture_refresh_millihz = 70086;
+
+// Sound sample frames made by the end of display frame n.
+constexpr uint64_t samples_by_frame(uint64_t n, uint64_t rate) {
+    return n * rate * capture_rate_denominator / capture_rate_numerator;
+}

@@ -1,0 +1,80 @@
+// demo-capture: runs the show offline on a virtual display clock and writes
+// its pictures, sound and syncs to files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/demo.h"
+#include "platform/capture/capture_options.h"
+#include "platform/capture/capture_outputs.h"
+#include "platform/capture/capture_platform.h"
+
+namespace {
+
+int bad_use(const std::string& message) {
+    std::fprintf(stderr, "demo-capture: %s\n(demo-capture --help lists the options)\n", message.c_str());
+    return capture_status_bad_use;
+}
+
+std::string current_directory() {
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (buffer.size() > (1u << 20)) return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+// Output paths are taken from where the command was given, before the
+// change to the show's directory.
+void make_absolute(std::string& path, const std::string& base) {
+    if (!path.empty() && path[0] != '/') path = base + "/" + path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A failed ffmpeg shows as a failed write, not as a killed process.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CaptureOptions options;
+    std::string error;
+    if (!parse_capture_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) return bad_use(error);
+    if (options.help) {
+        std::fputs(capture_usage, stdout);
+        return 0;
+    }
+
+    // The demo's command line, exactly as `demo` would get it.
+    std::vector<std::string> demo_words{"demo"};
+    demo_words.insert(demo_words.end(), options.demo_args.begin(), options.demo_args.end());
+    std::vector<char*> demo_argv;
+    for (std::string& word : demo_words) demo_argv.push_back(word.data());
+    demo_argv.push_back(nullptr);
+    const int demo_argc = static_cast<int>(demo_words.size());
+
+    const int32_t cycles = parse_cycle_count(demo_argc, demo_argv.data());
+    if (cycles < 0 && options.max_frames == 0)
+        return bad_use("the show would run for ever (-loop or a negative count): add --max-frames N");
+
+    const std::string base = current_directory();
+    for (std::string* path : {&options.video, &options.wav, &options.frames, &options.syncs})
+        make_absolute(*path, base);
+    struct stat info;
+    if (!options.dir.empty() && (stat(options.dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+        return bad_use("the show's directory " + options.dir + " does not exist");
+
+    static CaptureOutputs outputs;
+    if (!outputs.open(options, error)) return bad_use(error);
+    if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
+        outputs.abandon();
+        return bad_use("cannot enter the show's directory " + options.dir);
+    }
+
+    capture_setup(options, &outputs, cycles);
+    capture_end(demo_main(demo_argc, demo_argv.data()));
+}

@@ -1,0 +1,130 @@
+#include "platform/capture/capture_options.h"
+
+#include <charconv>
+
+const char* const capture_usage =
+    "Usage: demo-capture [options] [--] [ARG]\n"
+    "Renders the show offline on a virtual 70.086 Hz display clock.\n"
+    "ARG is the demo's own argument: none for one cycle, a count, or -loop.\n"
+    "  --video FILE        video with sound through ffmpeg (.mp4, .mov, .m4v or .mkv)\n"
+    "  --wav FILE          the sound alone, 16-bit PCM stereo\n"
+    "  --frames DIR        every display frame as DIR/frame-NNNNNN.png (indexed colour)\n"
+    "  --range FIRST:LAST  with --frames, only frames FIRST to LAST\n"
+    "  --syncs FILE        CSV of every music sync delivered to the show\n"
+    "  --seed N            the timer byte the show seeds its random numbers with (0-255, default 0)\n"
+    "  --max-frames N      press Esc at display frame N\n"
+    "  --dir DIR           directory holding the show's files (default: the current one)\n"
+    "  --rate N            sound sample rate in Hz (8000-48000, default 44100)\n"
+    "  --help              this text\n";
+
+namespace {
+
+bool read_number(const std::string& text, uint64_t& value) {
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc{} && result.ptr == end;
+}
+
+bool read_range(const std::string& text, uint64_t& first, uint64_t& last) {
+    const size_t colon = text.find(':');
+    return colon != std::string::npos && read_number(text.substr(0, colon), first) &&
+           read_number(text.substr(colon + 1), last) && first <= last;
+}
+
+// A word the demo reads as its argument rather than a mistyped option:
+// "-loop" and numbers, signed or not.
+bool is_demo_word(const std::string& word) {
+    if (word.size() < 2 || word[0] != '-') return true;
+    if (word == "-loop") return true;
+    return word[1] >= '0' && word[1] <= '9';
+}
+
+}  // namespace
+
+bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions& options, std::string& error) {
+    size_t i = 0;
+    for (; i < words.size(); ++i) {
+        std::string word = words[i];
+        if (word == "--") {
+            ++i;
+            break;
+        }
+        if (word.rfind("--", 0) != 0) {
+            if (is_demo_word(word)) break;
+            error = "unknown option " + word;
+            return false;
+        }
+        std::string value;
+        bool has_value = false;
+        if (const size_t equals = word.find('='); equals != std::string::npos) {
+            value = word.substr(equals + 1);
+            word.resize(equals);
+            has_value = true;
+        }
+        if (word == "--help") {
+            options.help = true;
+            continue;
+        }
+        const bool known = word == "--video" || word == "--wav" || word == "--frames" || word == "--range" ||
+                           word == "--syncs" || word == "--seed" || word == "--max-frames" || word == "--dir" ||
+                           word == "--rate";
+        if (!known) {
+            error = "unknown option " + word;
+            return false;
+        }
+        if (!has_value) {
+            if (i + 1 >= words.size()) {
+                error = word + " needs a value";
+                return false;
+            }
+            value = words[++i];
+        }
+        if (value.empty()) {
+            error = word + " needs a value";
+            return false;
+        }
+        uint64_t number = 0;
+        if (word == "--video") {
+            options.video = value;
+        } else if (word == "--wav") {
+            options.wav = value;
+        } else if (word == "--frames") {
+            options.frames = value;
+        } else if (word == "--syncs") {
+            options.syncs = value;
+        } else if (word == "--dir") {
+            options.dir = value;
+        } else if (word == "--range") {
+            if (!read_range(value, options.range_first, options.range_last)) {
+                error = "--range wants FIRST:LAST with FIRST <= LAST, got " + value;
+                return false;
+            }
+            options.has_range = true;
+        } else if (word == "--seed") {
+            if (!read_number(value, number) || number > 255) {
+                error = "--seed wants a number from 0 to 255, got " + value;
+                return false;
+            }
+            options.seed = static_cast<uint8_t>(number);
+        } else if (word == "--max-frames") {
+            if (!read_number(value, number) || number == 0) {
+                error = "--max-frames wants a number of frames of 1 or more, got " + value;
+                return false;
+            }
+            options.max_frames = number;
+        } else if (word == "--rate") {
+            if (!read_number(value, number) || number < 8000 || number > 48000) {
+                error = "--rate wants a sample rate from 8000 to 48000, got " + value;
+                return false;
+            }
+            options.rate = static_cast<int>(number);
+        }
+    }
+    options.demo_args.assign(words.begin() + static_cast<long>(i), words.end());
+    if (options.has_range && options.frames.empty()) {
+        error = "--range only applies to --frames";
+        return false;
+    }
+    return true;
+}

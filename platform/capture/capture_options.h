@@ -1,0 +1,29 @@
+// The command line of demo-capture: options first, then the demo's own
+// argument, passed on as the demo gets it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CaptureOptions {
+    std::string video;       // video and audio through ffmpeg
+    std::string wav;         // audio alone, 16-bit PCM
+    std::string frames;      // directory for one indexed PNG per display frame
+    bool has_range = false;  // with frames: only first..last
+    uint64_t range_first = 0;
+    uint64_t range_last = 0;
+    std::string syncs;       // CSV of every sync callback
+    uint8_t seed = 0;        // the byte port 0x40 gives
+    uint64_t max_frames = 0;  // 0: no limit; else Esc is down from this frame on
+    std::string dir;         // the show's files; empty: the current directory
+    int rate = 44100;        // audio sample frames per second
+    bool help = false;
+    std::vector<std::string> demo_args;  // the words after the options
+};
+
+// Reads the words after the program name. False with a message on bad use;
+// the checks that need the file system come later.
+bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions& options, std::string& error);
+
+extern const char* const capture_usage;

@@ -1,0 +1,20 @@
+// The capture platform's sound kit and machine run on a virtual display
+// clock: each wait for the timer ends one display frame, makes that frame's
+// sound, delivers its syncs, calls the retrace callback and captures what
+// the display shows.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/capture/capture_options.h"
+#include "platform/capture/capture_outputs.h"
+
+// Sets the run up before the program starts. `cycles` is the demo's cycle
+// count (negative: for ever), used only to estimate progress.
+void capture_setup(const CaptureOptions& options, CaptureOutputs* outputs, int32_t cycles);
+// Finishes every output and ends the process with the status; a status of
+// 0 becomes 3 when an output could not be completed.
+[[noreturn]] void capture_end(int status);
+
+constexpr int capture_status_bad_use = 2;
+constexpr int capture_status_output_failed = 3;

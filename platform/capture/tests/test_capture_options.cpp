@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "platform/capture/capture_options.h"
+
+namespace {
+
+struct Accepted {
+    std::vector<std::string> words;
+    std::vector<std::string> demo_args;
+    uint64_t max_frames;
+};
+
+void PrintTo(const std::vector<std::string>& words, std::ostream* os) {
+    *os << "{";
+    for (const std::string& word : words) *os << " " << word;
+    *os << " }";
+}
+
+void PrintTo(const Accepted& c, std::ostream* os) { PrintTo(c.words, os); }
+
+class CaptureOptionsAccepted : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(CaptureOptionsAccepted, SplitsOptionsFromTheDemosArgument) {
+    CaptureOptions options;
+    std::string error;
+    ASSERT_TRUE(parse_capture_options(GetParam().words, options, error)) << error;
+    EXPECT_EQ(options.demo_args, GetParam().demo_args);
+    EXPECT_EQ(options.max_frames, GetParam().max_frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CaptureOptionsAccepted,
+    ::testing::Values(Accepted{{}, {}, 0}, Accepted{{"3"}, {"3"}, 0},
+                      Accepted{{"--max-frames", "20000", "--", "-loop"}, {"-loop"}, 20000},
+                      Accepted{{"--max-frames", "20000", "-loop"}, {"-loop"}, 20000},
+                      Accepted{{"--max-frames=70", "-2"}, {"-2"}, 70},
+                      Accepted{{"--", "--video", "x"}, {"--video", "x"}, 0},
+                      Accepted{{"2", "--video"}, {"2", "--video"}, 0},
+                      Accepted{{"--seed", "255", "abc"}, {"abc"}, 0}));
+
+TEST(CaptureOptions, ReadsEveryOption) {
+    CaptureOptions options;
+    std::string error;
+    ASSERT_TRUE(parse_capture_options({"--video", "v.mp4", "--wav=a.wav", "--frames", "f", "--range", "10:20",
+                                       "--syncs", "s.csv", "--seed", "42", "--dir", "show", "--rate", "48000"},
+                                      options, error))
+        << error;
+    EXPECT_EQ(options.video, "v.mp4");
+    EXPECT_EQ(options.wav, "a.wav");
+    EXPECT_EQ(options.frames, "f");
+    EXPECT_TRUE(options.has_range);
+    EXPECT_EQ(options.range_first, 10u);
+    EXPECT_EQ(options.range_last, 20u);
+    EXPECT_EQ(options.syncs, "s.csv");
+    EXPECT_EQ(options.seed, 42);
+    EXPECT_EQ(options.dir, "show");
+    EXPECT_EQ(options.rate, 48000);
+    EXPECT_TRUE(options.demo_args.empty());
+}
+
+struct Refused {
+    std::vector<std::string> words;
+    const char* message_part;
+};
+
+void PrintTo(const Refused& c, std::ostream* os) { PrintTo(c.words, os); }
+
+class CaptureOptionsRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(CaptureOptionsRefused, SaysWhatIsWrong) {
+    CaptureOptions options;
+    std::string error;
+    EXPECT_FALSE(parse_capture_options(GetParam().words, options, error));
+    EXPECT_NE(error.find(GetParam().message_part), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, CaptureOptionsRefused,
+    ::testing::Values(Refused{{"--bogus"}, "unknown option --bogus"}, Refused{{"-x"}, "unknown option -x"},
+                      Refused{{"--video"}, "--video needs a value"}, Refused{{"--wav="}, "--wav needs a value"},
+                      Refused{{"--seed", "256"}, "--seed"}, Refused{{"--seed", "7x"}, "--seed"},
+                      Refused{{"--max-frames", "0"}, "--max-frames"}, Refused{{"--max-frames", "-5"}, "--max-frames"},
+                      Refused{{"--frames", "f", "--range", "9:3"}, "--range"},
+                      Refused{{"--frames", "f", "--range", "9"}, "--range"},
+                      Refused{{"--range", "1:2"}, "--range only applies to --frames"},
+                      Refused{{"--rate", "1000"}, "--rate"}));
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "driver/assets.h"
+#include "platform/capture/tests/capture_run.h"
+
+using namespace capture_test;
+
+namespace {
+
+constexpr uint64_t rate = 44100;
+
+// Sample frames made by the end of display frame n at 125875/1796 Hz.
+uint64_t samples_by(uint64_t n) { return n * rate * 1796 / 125875; }
+
+#define REQUIRE_SHOW()                                                                   \
+    do {                                                                                 \
+        ASSERT_TRUE(show_files_present()) << "the show's files are missing from " SHOW_DIR \
+                                             "; build the show target first";           \
+    } while (0)
+
+using ValueTest = std::function<bool(unsigned)>;
+
+struct SceneEnd {
+    const char* scene;
+    ValueTest ends;
+};
+
+const SceneEnd cycle[] = {
+    {"intro", [](unsigned v) { return v == 2; }},
+    {"rotozoomer", [](unsigned v) { return (v & 0x70) == 0x40; }},
+    {"spinner", [](unsigned v) { return v == 2; }},
+    {"still", [](unsigned v) { return v == 2; }},
+    {"tunnel", [](unsigned v) { return v == 0x4F || (v & 0x0F) == 9; }},
+};
+
+// Index in `syncs` of each scene's ending value, in cycle order, or -1.
+std::vector<long> scene_ends(const std::vector<SyncLine>& syncs) {
+    std::vector<long> ends;
+    size_t at = 0;
+    for (const SceneEnd& scene : cycle) {
+        while (at < syncs.size() && !scene.ends(syncs[at].value)) ++at;
+        ends.push_back(at < syncs.size() ? static_cast<long>(at) : -1);
+        if (at < syncs.size()) ++at;
+    }
+    return ends;
+}
+
+bool closing_screen_printed(const std::string& out) {
+    return out.rfind("Vexalune by ZUXEN\n\nCode      Graphics   Music\n", 0) == 0 &&
+           out.find("\nGreets go out to:\n") != std::string::npos;
+}
+
+// One full cycle with its sync log, from which the other tests find the
+// frames of each scene.
+struct FullCycle {
+    RunResult run;
+    std::vector<SyncLine> syncs;
+    std::vector<long> ends;
+    std::string header;
+    Wav wav;
+};
+
+FullCycle run_full_cycle(const ScratchDir& dir, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> words{"--dir", SHOW_DIR, "--syncs", "syncs.csv", "--wav", "sound.wav"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    FullCycle cycle;
+    cycle.run = run_capture(dir, words);
+    cycle.syncs = read_syncs(dir / "syncs.csv", cycle.header);
+    cycle.ends = scene_ends(cycle.syncs);
+    cycle.wav = read_wav(dir / "sound.wav");
+    return cycle;
+}
+
+TEST(CaptureShow, OneCycleEndsEverySceneOnItsValueInOrder) {
+    REQUIRE_SHOW();
+    ScratchDir dir;
+    const FullCycle full = run_full_cycle(dir);
+    ASSERT_EQ(full.run.status, 0) << full.run.err;
+    EXPECT_TRUE(closing_screen_printed(full.run.out)) << full.run.out;
+    EXPECT_EQ(full.header, "frame,sample,order,pattern,row,channel,value");
+    ASSERT_FALSE(full.syncs.empty());
+    for (size_t i = 0; i < std::size(cycle); ++i) EXPECT_GE(full.ends[i], 0) << cycle[i].scene << " never ended";
+    // The tunnel's ending value is the last sync the show heard.
+    EXPECT_EQ(full.ends.back(), static_cast<long>(full.syncs.size()) - 1);
+
+    // Each sync was delivered in the display frame holding its sample, in
+    // time order, ascending channels within one row.
+    for (size_t i = 0; i < full.syncs.size(); ++i) {
+        const SyncLine& s = full.syncs[i];
+        EXPECT_LE(samples_by(s.frame), s.sample) << i;
+        EXPECT_LT(s.sample, samples_by(s.frame + 1)) << i;
+        if (i == 0) continue;
+        EXPECT_LE(full.syncs[i - 1].sample, s.sample) << i;
+        if (full.syncs[i - 1].sample == s.sample) {
+            EXPECT_LT(full.syncs[i - 1].channel, s.channel) << i;
+        }
+    }
+
+    // The sound covers whole display frames, up to shortly after the last sync.
+    ASSERT_TRUE(full.wav.valid);
+    EXPECT_EQ(full.wav.channels, 2u);
+    EXPECT_EQ(full.wav.rate, rate);
+    EXPECT_EQ(full.wav.bits, 16u);
+    const uint64_t last_frame = full.syncs.back().frame;
+    uint64_t frames = last_frame + 1;
+    while (samples_by(frames) < full.wav.frames) ++frames;
+    EXPECT_EQ(samples_by(frames), full.wav.frames);
+    EXPECT_LT(frames, last_frame + 5 * 70) << "the show ran on long after the tunnel's end";
+}
+
+TEST(CaptureShow, SameFilesAndOptionsGiveIdenticalOutputs) {
+    REQUIRE_SHOW();
+    ScratchDir first_dir;
+    const FullCycle first = run_full_cycle(first_dir, {"--seed", "200"});
+    ASSERT_EQ(first.run.status, 0) << first.run.err;
+    ASSERT_GE(first.ends[3], 0);
+    // Frames from the start of the tunnel, the one scene that draws
+    // random numbers.
+    const uint64_t tunnel = first.syncs[static_cast<size_t>(first.ends[3])].frame + 1;
+    const std::string range = std::to_string(tunnel) + ":" + std::to_string(tunnel + 150);
+
+    ScratchDir a, b;
+    const std::vector<std::string> words{"--seed", "200", "--frames", "frames", "--range", range};
+    const FullCycle run_a = run_full_cycle(a, words);
+    const FullCycle run_b = run_full_cycle(b, words);
+    ASSERT_EQ(run_a.run.status, 0) << run_a.run.err;
+    ASSERT_EQ(run_b.run.status, 0) << run_b.run.err;
+    EXPECT_EQ(run_a.run.out, run_b.run.out);
+    EXPECT_TRUE(read_bytes(a / "syncs.csv") == read_bytes(b / "syncs.csv"));
+    EXPECT_TRUE(read_bytes(a / "sound.wav") == read_bytes(b / "sound.wav"));
+    // Asking for frames changes nothing else.
+    EXPECT_TRUE(read_bytes(a / "syncs.csv") == read_bytes(first_dir / "syncs.csv"));
+    EXPECT_TRUE(read_bytes(a / "sound.wav") == read_bytes(first_dir / "sound.wav"));
+
+    size_t compared = 0;
+    for (const auto& entry : fs::directory_iterator(a / "frames")) {
+        const fs::path other = b / "frames" / entry.path().filename();
+        ASSERT_TRUE(fs::exists(other)) << other;
+        EXPECT_TRUE(read_bytes(entry.path()) == read_bytes(other)) << entry.path().filename();
+        ++compared;
+    }
+    EXPECT_EQ(compared, 151u);
+    EXPECT_TRUE(fs::exists(a / "frames" / ("frame-" + std::string(6 - std::to_string(tunnel).size(), '0') +
+                                            std::to_string(tunnel) + ".png")));
+}
+
+TEST(CaptureShow, StillSceneFrameHoldsThePicturesColourIndices) {
+    REQUIRE_SHOW();
+    ScratchDir dir;
+    const FullCycle full = run_full_cycle(dir);
+    ASSERT_EQ(full.run.status, 0) << full.run.err;
+    ASSERT_GE(full.ends[3], 0);
+    // The still picture is shown from the spinner's end to its own.
+    const uint64_t from = full.syncs[static_cast<size_t>(full.ends[2])].frame;
+    const uint64_t to = full.syncs[static_cast<size_t>(full.ends[3])].frame;
+    ASSERT_GT(to, from + 10);
+    const uint64_t middle = (from + to) / 2;
+    const std::string frame = std::to_string(middle);
+    const RunResult run = run_capture(dir, {"--dir", SHOW_DIR, "--frames", "frames", "--range", frame + ":" + frame});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<fs::path> written{fs::directory_iterator(dir / "frames"), fs::directory_iterator{}};
+    ASSERT_EQ(written.size(), 1u);
+    const IndexedPng png = read_indexed_png(written[0]);
+    ASSERT_TRUE(png.valid) << written[0];
+    EXPECT_EQ(png.width, 320u);
+    EXPECT_EQ(png.height, 200u);
+    ASSERT_EQ(png.palette.size(), 768u);
+
+    // The picture the program prepared from the show's files.
+    const fs::path here = fs::current_path();
+    fs::current_path(SHOW_DIR);
+    prepare_assets();
+    fs::current_path(here);
+    ASSERT_EQ(png.indices.size(), 64000u);
+    EXPECT_TRUE(std::equal(png.indices.begin(), png.indices.end(), still_image));
+
+    // Every colour is a 6-bit DAC component scaled to 8 bits, rounded.
+    std::vector<bool> scaled(256, false);
+    for (int c = 0; c < 64; ++c) scaled[static_cast<size_t>((c * 255 + 31) / 63)] = true;
+    for (size_t i = 0; i < png.palette.size(); ++i) EXPECT_TRUE(scaled[png.palette[i]]) << "palette byte " << i;
+    EXPECT_TRUE(std::any_of(png.palette.begin(), png.palette.end(), [](uint8_t v) { return v != 0; }));
+}
+
+class CaptureEscape : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CaptureEscape, EndsTheShowAtTheChosenFrameWithTheClosingScreen) {
+    REQUIRE_SHOW();
+    ScratchDir dir;
+    std::vector<std::string> words{"--dir", SHOW_DIR, "--wav", "sound.wav", "--syncs", "syncs.csv"};
+    words.insert(words.end(), GetParam().begin(), GetParam().end());
+    const RunResult run = run_capture(dir, words);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(closing_screen_printed(run.out)) << run.out;
+    // Exactly 700 display frames of sound.
+    const Wav wav = read_wav(dir / "sound.wav");
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.frames, samples_by(700));
+    std::string header;
+    const std::vector<SyncLine> syncs = read_syncs(dir / "syncs.csv", header);
+    ASSERT_FALSE(syncs.empty());
+    EXPECT_LT(syncs.back().frame, 700u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, CaptureEscape,
+                         ::testing::Values(std::vector<std::string>{"--max-frames", "700"},
+                                           std::vector<std::string>{"--max-frames", "700", "--", "-loop"},
+                                           std::vector<std::string>{"--max-frames", "700", "-loop"},
+                                           std::vector<std::string>{"--max-frames=700", "5"}));
+
+// What ffprobe says about one entry of a stream.
+std::string probe(const fs::path& file, const std::string& stream, const std::string& entry,
+                  const std::string& extra = "") {
+    const std::string command = "ffprobe -v error " + extra + " -select_streams " + stream +
+                                " -show_entries stream=" + entry + " -of default=nw=1:nk=1 " + quoted(file);
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// Sample frames of the file's sound, decoded.
+uint64_t decoded_sound_frames(const fs::path& file) {
+    const std::string command = "ffmpeg -v error -i " + quoted(file) + " -map 0:a -f s16le -ac 2 -ar 44100 - | wc -c";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    unsigned long long bytes = 0;
+    if (std::fscanf(pipe, "%llu", &bytes) != 1) bytes = 0;
+    pclose(pipe);
+    return bytes / 4;
+}
+
+struct VideoCase {
+    const char* file;
+    const char* audio_codec;
+    const char* pixel_format;
+    bool exact_frame_rate;  // Matroska keeps time in milliseconds
+    uint64_t sound_slack;   // AAC comes in blocks of 1024 samples
+};
+
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.file; }
+
+class CaptureVideo : public ::testing::TestWithParam<VideoCase> {};
+
+TEST_P(CaptureVideo, HasTheDisplayRateFrameCountAndSound) {
+    REQUIRE_SHOW();
+    ASSERT_EQ(std::system("ffprobe -version > /dev/null 2>&1"), 0) << "ffprobe is needed";
+    const VideoCase& c = GetParam();
+    ScratchDir dir;
+    constexpr uint64_t frames = 140;
+    const std::vector<std::string> words{"--dir", SHOW_DIR, "--video", c.file, "--max-frames", std::to_string(frames)};
+    const RunResult run = run_capture(dir, words);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(closing_screen_printed(run.out));
+    const fs::path video = dir / c.file;
+    ASSERT_TRUE(fs::exists(video));
+    // No part files are left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+
+    EXPECT_EQ(probe(video, "v:0", "codec_name"), "h264");
+    EXPECT_EQ(probe(video, "v:0", "width"), "1600");
+    EXPECT_EQ(probe(video, "v:0", "height"), "1200");
+    EXPECT_EQ(probe(video, "v:0", "pix_fmt"), c.pixel_format);
+    if (c.exact_frame_rate) {
+        EXPECT_EQ(probe(video, "v:0", "r_frame_rate"), "125875/1796");
+    }
+    EXPECT_EQ(probe(video, "v:0", "nb_read_frames", "-count_frames"), std::to_string(frames));
+    EXPECT_EQ(probe(video, "a:0", "codec_name"), c.audio_codec);
+    EXPECT_EQ(probe(video, "a:0", "sample_rate"), "44100");
+    EXPECT_EQ(probe(video, "a:0", "channels"), "2");
+    const uint64_t sound = decoded_sound_frames(video);
+    const uint64_t expected = samples_by(frames);
+    EXPECT_LE(sound, expected + c.sound_slack) << "expected " << expected;
+    EXPECT_GE(sound + c.sound_slack, expected) << "expected " << expected;
+
+    ScratchDir again;
+    ASSERT_EQ(run_capture(again, words).status, 0);
+    EXPECT_TRUE(read_bytes(video) == read_bytes(again / c.file)) << "a second run gave another file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, CaptureVideo,
+                         ::testing::Values(VideoCase{"show.mp4", "aac", "yuv420p", true, 1024},
+                                           VideoCase{"show.mkv", "flac", "yuv444p", false, 0}),
+                         [](const ::testing::TestParamInfo<VideoCase>& info) {
+                             return std::string(info.param.file).substr(5);
+                         });
+
+struct BadUse {
+    const char* name;
+    std::vector<std::string> words;
+    const char* environment;
+    const char* message_part;
+};
+
+void PrintTo(const BadUse& c, std::ostream* os) { *os << c.name; }
+
+class CaptureBadUse : public ::testing::TestWithParam<BadUse> {};
+
+TEST_P(CaptureBadUse, IsRefusedWithNothingWritten) {
+    const BadUse& c = GetParam();
+    ScratchDir dir;
+    std::vector<std::string> words{"--dir", SHOW_DIR};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const RunResult run = run_capture(dir, words, c.environment);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 0)
+        << "files left in " << dir.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureBadUse,
+    ::testing::Values(
+        BadUse{"loop_without_limit", {"--syncs", "s.csv", "-loop"}, "", "run for ever"},
+        BadUse{"negative_count_without_limit", {"--wav", "a.wav", "--", "-3"}, "", "run for ever"},
+        BadUse{"unknown_option", {"--max-frames", "10", "--colour"}, "", "unknown option --colour"},
+        BadUse{"unwritable_wav", {"--syncs", "s.csv", "--wav", "/nonexistent-dir/a.wav"}, "", "cannot write"},
+        BadUse{"unwritable_syncs", {"--wav", "a.wav", "--syncs", "/nonexistent-dir/s.csv"}, "", "cannot write"},
+        BadUse{"no_ffmpeg", {"--syncs", "s.csv", "--video", "v.mp4"}, "PATH=/nonexistent-dir", "ffmpeg"},
+        BadUse{"unknown_container", {"--video", "v.avi"}, "", ".mkv"},
+        BadUse{"missing_show_dir", {"--wav", "a.wav", "--dir", "/nonexistent-dir"}, "", "does not exist"},
+        BadUse{"range_without_frames", {"--range", "1:5"}, "", "--range"}),
+    [](const ::testing::TestParamInfo<BadUse>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The video output: display frames upscaled 5x6 (nearest neighbour) to
+// 1600x1200, the 4:3 shape of the original display, piped raw to an ffmpeg
+// process at 125875/1796 frames per second; when the show ends, a second
+// ffmpeg run muxes that video with the finished WAV sound.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where ffmpeg is found on the PATH; empty when it is not there.
+std::string find_program(const std::string& name);
+
+class VideoPipe {
+public:
+    VideoPipe() = default;
+    VideoPipe(const VideoPipe&) = delete;
+    VideoPipe& operator=(const VideoPipe&) = delete;
+    ~VideoPipe();
+
+    // Checks the container and starts the encoder; false with a message.
+    bool open(const std::string& path, std::string& error);
+    // One 320x200 frame of colour indices and its 768-byte 8-bit palette.
+    bool write_frame(const uint8_t* pixels, const uint8_t palette_rgb[768]);
+    // Ends the encoder, then muxes its video with the WAV file into the
+    // output. False with a message when either ffmpeg run fails.
+    bool finish(const std::string& wav_path, std::string& error);
+    // Stops the encoder and removes what it wrote.
+    void abandon();
+    uint64_t frames() const { return frames_; }
+
+private:
+    std::string path_;
+    std::string part_path_;  // the video alone, until muxed
+    std::string audio_codec_;
+    std::string pixel_format_;
+    bool mov_family_ = false;
+    pid_t encoder_ = -1;
+    int pipe_ = -1;
+    bool failed_ = false;
+    uint64_t frames_ = 0;
+    std::vector<uint8_t> scaled_;
+};
