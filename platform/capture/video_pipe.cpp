@@ -132,14 +132,15 @@ bool VideoPipe::open(const std::string& path, std::string& error) {
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     std::vector<std::string> args = common_flags();
-    // One encoder thread: x264's output then depends on nothing but its
-    // input and these settings.
+    // x264 splits each frame into two slices, one a thread: unlike frame
+    // threads, the output then depends on nothing but the input and these
+    // settings, whatever the machine and its load.
     append(args, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
                   std::to_string(out_width) + "x" + std::to_string(out_height), "-framerate", frame_rate, "-i",
                   "pipe:0", "-an", "-vf", colour_conversion, "-pix_fmt", pixel_format_, "-colorspace", "bt709",
                   "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-c:v", "libx264",
-                  "-threads", "1", "-preset", "veryfast", "-tune", "animation", "-crf", "14", "-flags", "+bitexact",
-                  "-fflags", "+bitexact"});
+                  "-threads", "2", "-x264-params", "sliced-threads=1", "-preset", "veryfast", "-tune", "animation",
+                  "-crf", "18", "-flags", "+bitexact", "-fflags", "+bitexact"});
     if (mov_family_) append(args, {"-video_track_timescale", time_scale});
     args.push_back(part_path_);
     encoder_ = spawn_ffmpeg(args, fds[0]);
