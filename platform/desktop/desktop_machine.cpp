@@ -1,4 +1,5 @@
-// The machine on a desktop: the emulated adapter shown in a window, the
+// The machine on a desktop: the emulated adapter shown in a window or, when
+// no window can be opened or the user chose so, drawn in the terminal; the
 // keyboard port fed by the window's keys (or the terminal's when there is no
 // window), the console on standard input and output, and a frame wait that
 // sleeps.
@@ -13,6 +14,7 @@
 #include "platform/desktop/desktop_kit.h"
 #include "platform/desktop/scan_codes.h"
 #include "platform/desktop/terminal.h"
+#include "platform/desktop/terminal_display.h"
 #include "platform/desktop/terminal_keys.h"
 #include "platform/desktop/window.h"
 #include "platform/machine.h"
@@ -30,6 +32,21 @@ std::atomic<uint8_t> keyboard_port{0};
 std::string console_keys;  // read from the terminal, not yet taken
 
 void set_keyboard_port(uint8_t scan_code) { keyboard_port.store(scan_code); }
+
+// The picture or the palette changed: whichever display is open shows it.
+void mark_changed() {
+    window_mark_changed();
+    terminal_display_mark_changed();
+}
+
+// Shows the picture in the window or the terminal, whichever is chosen and
+// can be had, or else the other; false when neither can.
+bool open_display() {
+    if (kit_display_choice() == DisplayChoice::terminal && terminal_display_open()) return true;
+    return window_open() || terminal_display_open();
+}
+
+bool no_frame_due() { return !kit_frame_due(); }
 
 // Keys typed in the terminal while the show runs reach the keyboard port.
 // A terminal only reports presses, so a key's code stays until the next key.
@@ -51,21 +68,22 @@ void machine_set_video_mode(int mode) {
     vga_set_mode(mode);
     if (mode == video_mode_320x200) {
         terminal_enter_raw();
-        if (!window_open()) console_write(no_window_message, sizeof no_window_message - 1);
+        if (!open_display()) console_write(no_window_message, sizeof no_window_message - 1);
     } else {
         window_close();
+        terminal_display_close();
     }
-    window_mark_changed();
+    mark_changed();
 }
 
 void machine_upload_frame(const uint8_t* pixels) {
     vga_upload_frame(pixels);
-    window_mark_changed();
+    mark_changed();
 }
 
 void machine_fill_display(uint8_t colour) {
     vga_fill(colour);
-    window_mark_changed();
+    mark_changed();
 }
 
 uint8_t machine_port_in(uint16_t port) {
@@ -80,15 +98,20 @@ uint8_t machine_port_in(uint16_t port) {
 }
 
 void machine_port_out(uint16_t port, uint8_t value) {
-    if (vga_port_out(port, value) && port == port_dac_data) window_mark_changed();
+    if (vga_port_out(port, value) && port == port_dac_data) mark_changed();
 }
 
 void machine_wait_for_timer() {
     window_present_if_changed();
+    terminal_display_present_if_changed();
     window_handle_events(set_keyboard_port);
     take_terminal_keys();
     // Twice the frame period: a timer that does not run still only sleeps.
-    kit_wait_for_frame(2 * kit_frame_period());
+    const auto timeout = 2 * kit_frame_period();
+    // A frame the terminal has not taken whole goes on out until the next
+    // tick, never longer: the rest waits for the following wait.
+    terminal_display_write_while(no_frame_due, timeout);
+    kit_wait_for_frame(timeout);
 }
 
 void console_write(const char* text, size_t length) {
@@ -114,6 +137,7 @@ void machine_exit(int status) {
     std::fflush(stdout);
     kit_close_for_exit();
     window_close();
+    terminal_display_close();
     SDL_Quit();
     terminal_restore();
     std::exit(status);

@@ -211,8 +211,12 @@ bool sound_close() {
 
 void kit_wait_for_frame(std::chrono::nanoseconds timeout) { timer.wait_for_tick(timeout); }
 
+bool kit_frame_due() { return timer.tick_waiting(); }
+
 std::chrono::nanoseconds kit_frame_period() { return frame_deadline(1, kit.rate_millihz); }
 
 void kit_close_for_exit() {
     if (kit.initialised) sound_close();
 }
+
+DisplayChoice kit_display_choice() { return kit.settings.display; }

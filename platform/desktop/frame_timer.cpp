@@ -58,6 +58,11 @@ void FrameTimer::wait_for_tick(std::chrono::nanoseconds timeout) {
     ticks_returned_ = ticks_;
 }
 
+bool FrameTimer::tick_waiting() const {
+    std::lock_guard lock(mutex_);
+    return ticks_ != ticks_returned_;
+}
+
 uint64_t FrameTimer::ticks() const {
     std::lock_guard lock(mutex_);
     return ticks_;

@@ -28,6 +28,8 @@ public:
     // blocks until the next tick or the timeout. Without a running clock it
     // just sleeps the timeout, so a waiting loop never spins.
     void wait_for_tick(std::chrono::nanoseconds timeout);
+    // A tick came since the last return of wait_for_tick.
+    bool tick_waiting() const;
     uint64_t ticks() const;
 
 private:

@@ -1,4 +1,5 @@
-// The sound settings the set-up screen chooses and sound_init uses.
+// The settings the set-up screen chooses: the sound that sound_init starts,
+// and where the show's picture goes.
 #pragma once
 
 #include <string>
@@ -6,9 +7,11 @@
 #include "platform/music/music_engine.h"
 
 enum class OutputDevice { system_default, named, none };
+enum class DisplayChoice { window, terminal };
 
 struct KitSettings {
     OutputDevice device = OutputDevice::system_default;
     std::string device_name;  // for OutputDevice::named
     MixSettings mix;          // 44100 Hz, stereo, 16 bits, linear
+    DisplayChoice display = DisplayChoice::window;  // a window when one can be opened
 };

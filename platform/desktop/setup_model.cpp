@@ -8,6 +8,7 @@ constexpr int line_device = 0;
 constexpr int line_rate = 1;
 constexpr int line_mode = 2;
 constexpr int line_interpolation = 3;
+constexpr int line_display = 4;
 
 constexpr int rates[] = {22050, 44100, 48000};
 
@@ -25,6 +26,8 @@ constexpr OutputMode modes[] = {
 
 constexpr const char* interpolations[] = {"None", "Linear", "Spline"};
 
+constexpr const char* displays[] = {"Window", "Terminal"};
+
 template <typename T, size_t n>
 constexpr int count_of(const T (&)[n]) {
     return static_cast<int>(n);
@@ -32,7 +35,8 @@ constexpr int count_of(const T (&)[n]) {
 
 }  // namespace
 
-SetupModel::SetupModel(const KitSettings& current, std::vector<std::string> devices) : devices_(std::move(devices)) {
+SetupModel::SetupModel(const KitSettings& current, std::vector<std::string> devices, bool offer_display)
+    : devices_(std::move(devices)), line_count_(offer_display ? 5 : 4) {
     // Device values: 0 the system's default, 1..n the named devices, n+1 no sound.
     int device = 0;
     if (current.device == OutputDevice::none) device = static_cast<int>(devices_.size()) + 1;
@@ -52,6 +56,7 @@ SetupModel::SetupModel(const KitSettings& current, std::vector<std::string> devi
             values_[line_mode] = i;
 
     values_[line_interpolation] = std::clamp(current.mix.interpolation, 0, count_of(interpolations) - 1);
+    values_[line_display] = current.display == DisplayChoice::terminal ? 1 : 0;
 }
 
 int SetupModel::value_count(int line) const {
@@ -59,14 +64,15 @@ int SetupModel::value_count(int line) const {
         case line_device: return static_cast<int>(devices_.size()) + 2;
         case line_rate: return count_of(rates);
         case line_mode: return count_of(modes);
-        default: return count_of(interpolations);
+        case line_interpolation: return count_of(interpolations);
+        default: return count_of(displays);
     }
 }
 
 SetupOutcome SetupModel::press(SetupKey key) {
     switch (key) {
-        case SetupKey::up: line_ = (line_ + line_count - 1) % line_count; break;
-        case SetupKey::down: line_ = (line_ + 1) % line_count; break;
+        case SetupKey::up: line_ = (line_ + line_count_ - 1) % line_count_; break;
+        case SetupKey::down: line_ = (line_ + 1) % line_count_; break;
         case SetupKey::left: values_[line_] = (values_[line_] + value_count(line_) - 1) % value_count(line_); break;
         case SetupKey::right: values_[line_] = (values_[line_] + 1) % value_count(line_); break;
         case SetupKey::enter: return SetupOutcome::accepted;
@@ -77,8 +83,9 @@ SetupOutcome SetupModel::press(SetupKey key) {
 }
 
 const char* SetupModel::line_title(int line) const {
-    constexpr const char* titles[line_count] = {"Output device", "Mixing rate", "Output mode", "Interpolation"};
-    return titles[std::clamp(line, 0, line_count - 1)];
+    constexpr const char* titles[most_lines] = {"Output device", "Mixing rate", "Output mode", "Interpolation",
+                                                "Display"};
+    return titles[std::clamp(line, 0, line_count_ - 1)];
 }
 
 std::string SetupModel::value_text(int line) const {
@@ -90,7 +97,8 @@ std::string SetupModel::value_text(int line) const {
             return devices_[static_cast<size_t>(value - 1)];
         case line_rate: return std::to_string(rates[value]) + " Hz";
         case line_mode: return modes[value].name;
-        default: return interpolations[value];
+        case line_interpolation: return interpolations[value];
+        default: return displays[value];
     }
 }
 
@@ -109,5 +117,6 @@ KitSettings SetupModel::settings() const {
     chosen.mix.stereo = modes[values_[line_mode]].stereo;
     chosen.mix.sixteen_bit = modes[values_[line_mode]].sixteen_bit;
     chosen.mix.interpolation = values_[line_interpolation];
+    chosen.display = values_[line_display] == 1 ? DisplayChoice::terminal : DisplayChoice::window;
     return chosen;
 }

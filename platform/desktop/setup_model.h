@@ -1,6 +1,7 @@
-// The sound set-up screen's choices and how the keys move through them,
-// apart from any drawing: four lines (output device, mixing rate, output
-// mode, interpolation), each with a list of values.
+// The set-up screen's choices and how the keys move through them, apart
+// from any drawing: four lines for the sound (output device, mixing rate,
+// output mode, interpolation) and, when the show can be seen either way, a
+// fifth for the display (window or terminal), each with a list of values.
 #pragma once
 
 #include <string>
@@ -13,11 +14,11 @@ enum class SetupOutcome { open, accepted, cancelled };
 
 class SetupModel {
 public:
-    static constexpr int line_count = 4;
+    // Starts from `current`; `devices` are the output devices on offer, by
+    // name. The display line is there when `offer_display` is true.
+    SetupModel(const KitSettings& current, std::vector<std::string> devices, bool offer_display = false);
 
-    // Starts from `current`; `devices` are the output devices on offer, by name.
-    SetupModel(const KitSettings& current, std::vector<std::string> devices);
-
+    int line_count() const { return line_count_; }
     // Up and Down choose a line (wrapping around), Left and Right change its
     // value, Enter accepts, Esc cancels.
     SetupOutcome press(SetupKey key);
@@ -31,7 +32,10 @@ public:
 private:
     int value_count(int line) const;
 
+    static constexpr int most_lines = 5;
+
     std::vector<std::string> devices_;
+    int line_count_ = 4;
     int line_ = 0;
-    int values_[line_count] = {};
+    int values_[most_lines] = {};
 };

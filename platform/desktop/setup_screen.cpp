@@ -8,7 +8,9 @@
 
 #include "platform/desktop/quiet_stderr.h"
 #include "platform/desktop/terminal.h"
+#include "platform/desktop/terminal_display.h"
 #include "platform/desktop/terminal_keys.h"
+#include "platform/desktop/window.h"
 
 namespace {
 
@@ -29,8 +31,9 @@ std::vector<std::string> list_output_devices() {
 
 void draw(const SetupModel& model) {
     std::string screen = "\x1b[H\x1b[2J";
-    screen += "\r\n  Sound set-up\r\n  ============\r\n\r\n";
-    for (int line = 0; line < SetupModel::line_count; ++line) {
+    // With the display line it is no longer the sound's alone.
+    screen += model.line_count() > 4 ? "\r\n  Set-up\r\n  ======\r\n\r\n" : "\r\n  Sound set-up\r\n  ============\r\n\r\n";
+    for (int line = 0; line < model.line_count(); ++line) {
         const bool chosen = line == model.line();
         char text[160];
         std::snprintf(text, sizeof text, "  %s %-15s %s< %s >\x1b[0m\r\n", chosen ? ">" : " ", model.line_title(line),
@@ -60,7 +63,10 @@ SetupKey setup_key(const TerminalKey& key) {
 SetupOutcome run_setup_screen(KitSettings& settings) {
     if (!terminal_can_draw()) return SetupOutcome::accepted;
 
-    SetupModel model(settings, list_output_devices());
+    // The display is a choice only when both a window and the terminal can
+    // show the picture.
+    const bool offer_display = window_system_available() && terminal_display_possible();
+    SetupModel model(settings, list_output_devices(), offer_display);
     terminal_enter_raw();
     terminal_begin_screen();
     draw(model);
@@ -71,6 +77,7 @@ SetupOutcome run_setup_screen(KitSettings& settings) {
             break;
         }
         const std::string bytes = terminal_read(poll_ms);
+        if (terminal_take_redraw_request()) draw(model);
         if (bytes.empty()) continue;
         for (const TerminalKey& key : decode_terminal_keys(bytes)) {
             outcome = model.press(setup_key(key));

@@ -1,4 +1,5 @@
-// The sound kit's set-up screen, drawn in the terminal.
+// The sound kit's set-up screen, drawn in the terminal: the sound settings
+// and, where the picture can go to a window or the terminal, which of them.
 #pragma once
 
 #include "platform/desktop/kit_settings.h"

@@ -12,13 +12,18 @@
 namespace {
 
 constexpr char show_screen[] = "\x1b[?1049h\x1b[?25l";
-constexpr char hide_screen[] = "\x1b[?25h\x1b[?1049l";
+// Cancels an escape sequence that an interrupted write may have cut short,
+// resets the colours, clears the alternate screen (for terminals without
+// one, this clears what was drawn), shows the cursor and leaves the
+// alternate screen.
+constexpr char hide_screen[] = "\x18\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 // How long the rest of an escape sequence may take after its ESC.
 constexpr int escape_sequence_ms = 30;
 
 termios saved_mode;
 volatile sig_atomic_t raw_active = 0;
 volatile sig_atomic_t screen_active = 0;
+volatile sig_atomic_t redraw_asked = 0;
 std::atomic<bool> quit_flag{false};
 bool handlers_installed = false;
 
@@ -58,18 +63,24 @@ void on_fatal_signal(int signal_number) {
     raise(signal_number);
 }
 
+// A new terminal size: whatever fills the screen is drawn again.
+void on_resize(int) { redraw_asked = 1; }
+
 // Ctrl+Z: hand the terminal back while stopped, take it again on resume.
 volatile sig_atomic_t raw_before_stop = 0;
+volatile sig_atomic_t screen_before_stop = 0;
 void on_stop(int) {
     raw_before_stop = raw_active;
+    screen_before_stop = screen_active;
     restore_now();
     std::signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
 }
 void on_continue(int);
-void install(int signal_number, void (*handler)(int)) {
+void install(int signal_number, void (*handler)(int), int flags = 0) {
     struct sigaction action {};
     action.sa_handler = handler;
+    action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
 }
@@ -78,6 +89,11 @@ void on_continue(int) {
     if (raw_before_stop) {
         apply_raw_mode();
         raw_active = 1;
+    }
+    if (screen_before_stop && !screen_active) {
+        [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, show_screen, sizeof show_screen - 1);
+        screen_active = 1;
+        redraw_asked = 1;
     }
 }
 
@@ -92,6 +108,9 @@ void terminal_install_handlers() {
         install(signal_number, on_fatal_signal);
     install(SIGTSTP, on_stop);
     install(SIGCONT, on_continue);
+    // Resizes come often while a window is dragged: let them restart any
+    // system call they interrupt.
+    install(SIGWINCH, on_resize, SA_RESTART);
 }
 
 bool terminal_has_keyboard() { return isatty(STDIN_FILENO) == 1; }
@@ -107,7 +126,7 @@ void terminal_enter_raw() {
 }
 
 void terminal_begin_screen() {
-    if (screen_active || !terminal_can_draw()) return;
+    if (screen_active || isatty(STDOUT_FILENO) != 1) return;
     terminal_install_handlers();
     [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, show_screen, sizeof show_screen - 1);
     screen_active = 1;
@@ -120,6 +139,12 @@ void terminal_end_screen() {
 }
 
 void terminal_restore() { restore_now(); }
+
+bool terminal_take_redraw_request() {
+    if (!redraw_asked) return false;
+    redraw_asked = 0;
+    return true;
+}
 
 std::string terminal_read(int timeout_ms) {
     std::string bytes;

@@ -15,11 +15,16 @@ bool terminal_has_keyboard();
 bool terminal_can_draw();
 // Keys arrive one at a time and are not echoed. Ctrl+C stays a signal.
 void terminal_enter_raw();
-// Full-screen drawing on the terminal's alternate screen, cursor hidden.
+// Full-screen drawing on the terminal's alternate screen, cursor hidden
+// (standard output must be a terminal). Ending it resets the colours and
+// clears and leaves the alternate screen, as does every restore.
 void terminal_begin_screen();
 void terminal_end_screen();
 // Puts the terminal back as it was found.
 void terminal_restore();
+// True once after the terminal changed size, or after the program came back
+// from Ctrl+Z: what fills the screen must be drawn again.
+bool terminal_take_redraw_request();
 // Waits up to `timeout_ms` for input, then returns what is there (empty
 // when nothing came). An ESC is given a moment for the rest of its sequence.
 std::string terminal_read(int timeout_ms);

@@ -30,12 +30,16 @@ int surface_width = 0;
 int surface_height = 0;
 bool changed = false;
 
-bool window_system_present() {
+}  // namespace
+
+bool window_system_available() {
     // A chosen video driver (dummy, offscreen, x11...) is SDL's to try;
     // otherwise SDL could fall back to taking over the console's framebuffer.
     if (std::getenv("SDL_VIDEODRIVER")) return true;
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
+
+namespace {
 
 // True when the renderer draws with the processor: SDL's own software
 // renderer, or OpenGL provided by a software rasteriser.
@@ -152,7 +156,7 @@ void toggle_fullscreen() {
 
 bool window_open() {
     if (window != nullptr) return true;
-    if (!window_system_present()) return false;
+    if (!window_system_available()) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     if (!create()) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/desktop/frame_timer.h"
 
@@ -42,6 +43,21 @@ TEST(FrameTimer, TicksAtItsRateAndWakesTheWaiter) {
     const int after_stop = ticks_seen.load();
     timer.wait_for_tick(std::chrono::milliseconds(30));
     EXPECT_EQ(ticks_seen.load(), after_stop);
+}
+
+TEST(FrameTimer, SaysWhenATickWaitsWithoutTakingIt) {
+    FrameTimer timer;
+    timer.start(vga_refresh_millihz, count_tick);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!timer.tick_waiting() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    timer.stop();
+    EXPECT_TRUE(timer.tick_waiting());
+    EXPECT_TRUE(timer.tick_waiting()) << "asking takes nothing";
+    const auto start = std::chrono::steady_clock::now();
+    timer.wait_for_tick(std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "the waiting tick";
+    EXPECT_FALSE(timer.tick_waiting());
 }
 
 }  // namespace

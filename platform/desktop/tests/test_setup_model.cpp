@@ -67,4 +67,28 @@ TEST(SetupModel, StartsFromTheCurrentSettings) {
     EXPECT_EQ(model.value_text(3), "Spline");
 }
 
+TEST(SetupModel, OffersTheDisplayOnlyWhenAskedAndKeepsTheChoiceOtherwise) {
+    KitSettings terminal;
+    terminal.display = DisplayChoice::terminal;
+    SetupModel sound_only(terminal, two_devices);
+    EXPECT_EQ(sound_only.line_count(), 4);
+    for (int i = 0; i < 4; ++i) sound_only.press(SetupKey::down);
+    EXPECT_EQ(sound_only.line(), 0) << "four lines wrap around";
+    EXPECT_EQ(sound_only.settings().display, DisplayChoice::terminal);
+
+    SetupModel both(KitSettings{}, two_devices, true);
+    EXPECT_EQ(both.line_count(), 5);
+    both.press(SetupKey::up);
+    EXPECT_EQ(both.line(), 4);
+    EXPECT_STREQ(both.line_title(4), "Display");
+    EXPECT_EQ(both.value_text(4), "Window");
+    EXPECT_EQ(both.settings().display, DisplayChoice::window);
+    both.press(SetupKey::right);
+    EXPECT_EQ(both.value_text(4), "Terminal");
+    EXPECT_EQ(both.settings().display, DisplayChoice::terminal);
+    both.press(SetupKey::right);
+    EXPECT_EQ(both.settings().display, DisplayChoice::window);
+    EXPECT_EQ(SetupModel(terminal, two_devices, true).value_text(4), "Terminal");
+}
+
 }  // namespace
