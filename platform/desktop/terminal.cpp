@@ -1,6 +1,7 @@
 #include "platform/desktop/terminal.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,14 +70,23 @@ void on_resize(int) { redraw_asked = 1; }
 // Ctrl+Z: hand the terminal back while stopped, take it again on resume.
 volatile sig_atomic_t raw_before_stop = 0;
 volatile sig_atomic_t screen_before_stop = 0;
+void on_continue(int);
 void on_stop(int) {
     raw_before_stop = raw_active;
     screen_before_stop = screen_active;
     restore_now();
     std::signal(SIGTSTP, SIG_DFL);
+    // Stop right here rather than once the handler returns, so that the
+    // terminal is taken again below in every case: after a resume, and
+    // when the stop never happens (a process group without a job-control
+    // shell ignores it) and the show simply goes on.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
+    on_continue(SIGCONT);
 }
-void on_continue(int);
 void install(int signal_number, void (*handler)(int), int flags = 0) {
     struct sigaction action {};
     action.sa_handler = handler;
