@@ -18,8 +18,7 @@ namespace {
 
 // How long closing waits for a frame the terminal is slow to take.
 constexpr auto close_wait = std::chrono::seconds(2);
-// Slices of the wait for the terminal to take more, between checks of the
-// caller's condition.
+// The pause between tries to hand the terminal more of a frame.
 constexpr int write_poll_ms = 1;
 
 int output = -1;
@@ -142,8 +141,8 @@ void terminal_display_present_if_changed() {
 void terminal_display_write_while(bool (*keep_going)(), std::chrono::nanoseconds limit) {
     if (output < 0 || frame.empty()) return;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!write_frame() && keep_going() && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{output, POLLOUT, 0};
-        poll(&ready, 1, write_poll_ms);
-    }
+    // Between tries a short sleep rather than a wait for room: a terminal
+    // frees room a little at a time, and each wake-up would write only that.
+    while (!write_frame() && keep_going() && std::chrono::steady_clock::now() < deadline)
+        poll(nullptr, 0, write_poll_ms);
 }
