@@ -14,10 +14,10 @@ namespace {
 
 constexpr char show_screen[] = "\x1b[?1049h\x1b[?25l";
 // Cancels an escape sequence that an interrupted write may have cut short,
-// resets the colours, clears the alternate screen (for terminals without
-// one, this clears what was drawn), shows the cursor and leaves the
-// alternate screen.
-constexpr char hide_screen[] = "\x18\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
+// ends a synchronised update it may have left open, resets the colours,
+// clears the alternate screen (for terminals without one, this clears what
+// was drawn), shows the cursor and leaves the alternate screen.
+constexpr char hide_screen[] = "\x18\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 // How long the rest of an escape sequence may take after its ESC.
 constexpr int escape_sequence_ms = 30;
 

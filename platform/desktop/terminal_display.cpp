@@ -18,6 +18,8 @@ namespace {
 
 // How long closing waits for a frame the terminal is slow to take.
 constexpr auto close_wait = std::chrono::seconds(2);
+const std::string begin_synchronised = "\x1b[?2026h";
+const std::string end_synchronised = "\x1b[?2026l";
 // The pause between tries to hand the terminal more of a frame.
 constexpr int write_poll_ms = 1;
 
@@ -134,7 +136,15 @@ void terminal_display_present_if_changed() {
     uint32_t palette[256];
     terminal_palette(vga.dac, colours, palette);
     picture_to_cells(vga.memory, palette, canvas.layout(), cells);
+    // Terminals that know synchronised output show the frame whole, not
+    // half drawn; the others ignore the mode.
+    frame = begin_synchronised;
     canvas.draw(cells, frame);
+    if (frame.size() == begin_synchronised.size()) {
+        frame.clear();  // nothing changed on screen
+        return;
+    }
+    frame += end_synchronised;
     write_frame();
 }
 
