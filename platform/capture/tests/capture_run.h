@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,11 +143,12 @@ inline IndexedPng read_indexed_png(const fs::path& path) {
     IndexedPng image;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return image;
+    // Closed on every way out, the error jump included.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
         return IndexedPng{};
     }
     png_init_io(png, file);
@@ -165,7 +167,6 @@ inline IndexedPng read_indexed_png(const fs::path& path) {
         image.valid = true;
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     return image;
 }
 
