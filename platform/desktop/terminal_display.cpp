@@ -122,8 +122,6 @@ void terminal_display_close() {
     terminal_end_screen();
 }
 
-bool terminal_display_is_open() { return output >= 0; }
-
 void terminal_display_mark_changed() { changed = true; }
 
 void terminal_display_present_if_changed() {

@@ -16,7 +16,6 @@ bool terminal_display_open();
 // Finishes the frame being written, then hands the screen back: colours
 // reset, alternate screen cleared and left, cursor shown.
 void terminal_display_close();
-bool terminal_display_is_open();
 // The picture or the palette changed: the next present shows it.
 void terminal_display_mark_changed();
 // Starts writing the adapter's current state, if it changed (or the
