@@ -53,21 +53,21 @@ std::string run_command(const std::string& command) {
     return output;
 }
 
-// A tmux server of our own (its own socket and an empty configuration),
-// gone with the object.
+// A tmux server of our own (its own socket and an empty configuration, in a
+// directory of its own), gone with the object.
 class Tmux {
 public:
-    Tmux() : socket_("demo-terminal-test-" + std::to_string(getpid())) {
-        config_ = fs::temp_directory_path() / (socket_ + ".conf");
-        std::ofstream(config_) << "set -g status off\nset -g history-limit 0\n";
+    Tmux() : directory_(fs::temp_directory_path() / ("demo-terminal-test-" + std::to_string(getpid()))) {
+        fs::create_directories(directory_);
+        std::ofstream(directory_ / "tmux.conf") << "set -g status off\nset -g history-limit 0\n";
     }
     ~Tmux() {
         run("kill-server");
-        fs::remove(config_);
+        fs::remove_all(directory_);
     }
     std::string run(const std::string& arguments) const {
-        return run_command("env -u TMUX tmux -L " + socket_ + " -f " + quoted(config_.string()) + " " + arguments +
-                           " 2>&1");
+        return run_command("env -u TMUX tmux -S " + quoted((directory_ / "socket").string()) + " -f " +
+                           quoted((directory_ / "tmux.conf").string()) + " " + arguments + " 2>&1");
     }
     std::string capture(bool with_colours) const { return run(with_colours ? "capture-pane -p -e -N" : "capture-pane -p"); }
 
@@ -83,8 +83,7 @@ public:
     }
 
 private:
-    std::string socket_;
-    fs::path config_;
+    fs::path directory_;
 };
 
 // A terminal cell as capture-pane shows it: its glyph and colours.
