@@ -28,6 +28,11 @@ const char* const time_scale = "125875";
 // The display's colours are sRGB, whose primaries are those of BT.709: the
 // video says so and converts with that matrix.
 const char* const colour_conversion = "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int";
+// Frames go down the pipe at the display's own 320x200; ffmpeg repeats each
+// pixel 5 times across and 6 times down (exact for whole factors) before the
+// colour conversion, so the pipe carries 30 times less.
+const std::string upscale_then_convert =
+    "scale=" + std::to_string(out_width) + ":" + std::to_string(out_height) + ":flags=neighbor," + colour_conversion;
 
 std::string lower_extension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -136,8 +141,8 @@ bool VideoPipe::open(const std::string& path, std::string& error) {
     // threads, the output then depends on nothing but the input and these
     // settings, whatever the machine and its load.
     append(args, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
-                  std::to_string(out_width) + "x" + std::to_string(out_height), "-framerate", frame_rate, "-i",
-                  "pipe:0", "-an", "-vf", colour_conversion, "-pix_fmt", pixel_format_, "-colorspace", "bt709",
+                  std::to_string(source_width) + "x" + std::to_string(source_height), "-framerate", frame_rate,
+                  "-i", "pipe:0", "-an", "-vf", upscale_then_convert, "-pix_fmt", pixel_format_, "-colorspace", "bt709",
                   "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-c:v", "libx264",
                   "-threads", "2", "-x264-params", "sliced-threads=1", "-preset", "veryfast", "-tune", "animation",
                   "-crf", "18", "-flags", "+bitexact", "-fflags", "+bitexact"});
@@ -152,27 +157,16 @@ bool VideoPipe::open(const std::string& path, std::string& error) {
         return false;
     }
     pipe_ = fds[1];
-    scaled_.resize(static_cast<size_t>(out_width) * out_height * 3);
+    frame_rgb_.resize(static_cast<size_t>(source_width) * source_height * 3);
     return true;
 }
 
 bool VideoPipe::write_frame(const uint8_t* pixels, const uint8_t palette_rgb[768]) {
     if (pipe_ < 0 || failed_) return false;
-    for (int y = 0; y < source_height; ++y) {
-        uint8_t* row = &scaled_[static_cast<size_t>(y) * scale_y * out_width * 3];
-        uint8_t* at = row;
-        for (int x = 0; x < source_width; ++x) {
-            const uint8_t* colour = palette_rgb + pixels[y * source_width + x] * 3;
-            for (int k = 0; k < scale_x; ++k, at += 3) {
-                at[0] = colour[0];
-                at[1] = colour[1];
-                at[2] = colour[2];
-            }
-        }
-        for (int k = 1; k < scale_y; ++k) std::memcpy(row + k * out_width * 3, row, out_width * 3);
-    }
-    const uint8_t* data = scaled_.data();
-    size_t left = scaled_.size();
+    uint8_t* at = frame_rgb_.data();
+    for (int i = 0; i < source_width * source_height; ++i, at += 3) std::memcpy(at, palette_rgb + pixels[i] * 3, 3);
+    const uint8_t* data = frame_rgb_.data();
+    size_t left = frame_rgb_.size();
     while (left > 0) {
         const ssize_t n = ::write(pipe_, data, left);
         if (n < 0 && errno == EINTR) continue;

@@ -1,6 +1,6 @@
-// The video output: display frames upscaled 5x6 (nearest neighbour) to
-// 1600x1200, the 4:3 shape of the original display, piped raw to an ffmpeg
-// process at 125875/1796 frames per second; when the show ends, a second
+// The video output: display frames piped raw at 320x200 to an ffmpeg process
+// that upscales them 5x6 (nearest neighbour) to 1600x1200, the 4:3 shape of
+// the original display, at 125875/1796 frames per second; when the show ends, a second
 // ffmpeg run muxes that video with the finished WAV sound.
 #pragma once
 
@@ -41,5 +41,5 @@ private:
     int pipe_ = -1;
     bool failed_ = false;
     uint64_t frames_ = 0;
-    std::vector<uint8_t> scaled_;
+    std::vector<uint8_t> frame_rgb_;  // one frame in RGB, 320x200
 };
