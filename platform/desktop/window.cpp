@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/desktop/gpu_check.h"
 #include "platform/desktop/scan_codes.h"
 #include "platform/desktop/terminal.h"
 #include "platform/desktop/window_scaler.h"
@@ -87,12 +88,16 @@ bool create_renderer() {
 bool create() {
     window = create_window(0);
     if (window == nullptr) return false;
-    if (!create_renderer()) {
-        // The window may have been made for OpenGL: start again with a plain one.
-        SDL_DestroyWindow(window);
+    const bool may_have_gpu = window_may_render_on_gpu(window);
+    if (!may_have_gpu || !create_renderer()) {
+        if (may_have_gpu) {
+            // The window may have been made for OpenGL: start again with a plain one.
+            SDL_DestroyWindow(window);
+            window = create_window(0);
+            if (window == nullptr) return false;
+        }
+        // The window's own pixels, without a renderer behind them.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        window = create_window(0);
-        if (window == nullptr) return false;
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
         use_surface = true;
