@@ -15,8 +15,10 @@ namespace {
 
 constexpr int display_width = 320;
 constexpr int display_height = 200;
-constexpr int default_width = 960;
-constexpr int default_height = 720;
+// 320x200 at 2 by 2.4: 4:3, and small enough that scaling it by hand each
+// frame costs little.
+constexpr int default_width = 640;
+constexpr int default_height = 480;
 
 // Two ways to the screen. With a graphics processor, an SDL renderer scales
 // a texture and presents in step with the monitor's refresh (no tearing).

@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The X screen is the window's default size, so the window fills it.
-constexpr int screen_width = 960;
-constexpr int screen_height = 720;
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
 
 bool have_tool(const char* name) { return std::system(("command -v " + std::string(name) + " >/dev/null").c_str()) == 0; }
 
@@ -49,15 +49,15 @@ std::string palette_colour(const uint8_t (&palette)[768], int entry) {
 }
 
 // Screen points and the colour entry the picture has there. 320x200 shown
-// 4:3 on 960x720 is 3 screen pixels per picture pixel across and 3.6 down,
-// with no border: the top and bottom screen rows still show the picture,
-// and the rows just above and below y = 360 show picture rows 97 and 102.
+// 4:3 on 640x480 is 2 screen pixels per picture pixel across and 2.4 down,
+// with no border: the corner screen pixels still show the picture, and the
+// rows just above and below y = 240 show picture rows 97 and 102.
 struct Point {
     int x, y, entry;
 };
 const Point points[] = {
-    {120, 180, 1}, {360, 180, 2}, {600, 180, 3}, {840, 180, 4},  {120, 540, 5}, {360, 540, 6},
-    {600, 540, 7}, {840, 540, 8}, {2, 1, 1},     {957, 718, 8},  {480, 350, 3}, {480, 370, 7},
+    {80, 120, 1}, {240, 120, 2}, {400, 120, 3}, {560, 120, 4}, {80, 360, 5},  {240, 360, 6},
+    {400, 360, 7}, {560, 360, 8}, {0, 0, 1},    {639, 479, 8}, {320, 233, 3}, {320, 246, 7},
 };
 
 void expect_picture(const Screenshot& shot, const uint8_t (&palette)[768], const char* which) {
