@@ -31,7 +31,14 @@ SDL_Texture* texture = nullptr;
 bool use_surface = false;
 int surface_width = 0;
 int surface_height = 0;
+// The program wrote to the display memory or the DAC since the last present.
 bool changed = false;
+// The window needs drawing whatever the adapter holds (opened, exposed,
+// resized, full screen toggled).
+bool redraw = false;
+// What the window shows, to skip presents that would show the same again.
+uint8_t shown_memory[sizeof vga.memory];
+uint8_t shown_dac[sizeof vga.dac];
 
 }  // namespace
 
@@ -136,27 +143,54 @@ void present_with_renderer() {
     SDL_RenderPresent(renderer);
 }
 
-void present_on_surface() {
+// Draws picture rows [first_row, end_row) into the window's surface and
+// sends only those to the screen (all of it when the window's size changed).
+void present_on_surface(int first_row, int end_row) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
-    if (surface->w != surface_width || surface->h != surface_height) {
+    const bool resized = surface->w != surface_width || surface->h != surface_height;
+    if (resized) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         surface_width = surface->w;
         surface_height = surface->h;
+        first_row = 0;
+        end_row = display_height;
     }
     uint32_t colours[256];
     dac_colours(surface->format, colours);
+    const Letterbox box = letterbox_4x3(surface->w, surface->h);
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    scale_picture(vga.memory, colours, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4,
-                  letterbox_4x3(surface->w, surface->h));
+    scale_picture(vga.memory, colours, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, box, first_row,
+                  end_row);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window);
+    const RowSpan rows = window_rows_showing(box, first_row, end_row);
+    const SDL_Rect drawn{box.x, rows.first, box.width, rows.end - rows.first};
+    if (resized)
+        SDL_UpdateWindowSurface(window);
+    else
+        SDL_UpdateWindowSurfaceRects(window, &drawn, 1);
 }
 
 void toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    changed = true;
+    redraw = true;
+}
+
+// The picture rows [first, end) in which the adapter differs from what the
+// window shows: all of them when the colours changed, none (first == end)
+// when nothing did.
+RowSpan rows_unlike_shown() {
+    if (std::memcmp(shown_dac, vga.dac, sizeof vga.dac) != 0) return {0, display_height};
+    const auto row_same = [](int row) {
+        const size_t at = static_cast<size_t>(row) * display_width;
+        return std::memcmp(shown_memory + at, vga.memory + at, display_width) == 0;
+    };
+    int first = 0;
+    while (first < display_height && row_same(first)) ++first;
+    int end = display_height;
+    while (end > first && row_same(end - 1)) --end;
+    return {first, end};
 }
 
 }  // namespace
@@ -170,7 +204,7 @@ bool window_open() {
         window_close();
         return false;
     }
-    changed = true;
+    redraw = true;
     window_present_if_changed();
     return true;
 }
@@ -191,10 +225,17 @@ bool window_is_open() { return window != nullptr; }
 void window_mark_changed() { changed = true; }
 
 void window_present_if_changed() {
-    if (window == nullptr || !changed) return;
-    changed = false;
+    if (window == nullptr || !(changed || redraw)) return;
+    // Scenes write the whole picture and palette each frame even while
+    // little or nothing of it changes; drawing the same again only costs
+    // time, most of all scaling it by hand onto the window's surface.
+    const RowSpan rows = redraw ? RowSpan{0, display_height} : rows_unlike_shown();
+    changed = redraw = false;
+    if (rows.first == rows.end) return;
+    std::memcpy(shown_memory, vga.memory, sizeof vga.memory);
+    std::memcpy(shown_dac, vga.dac, sizeof vga.dac);
     if (use_surface)
-        present_on_surface();
+        present_on_surface(rows.first, rows.end);
     else
         present_with_renderer();
 }
@@ -207,7 +248,7 @@ void window_handle_events(void (*on_scan_code)(uint8_t)) {
             case SDL_QUIT: request_quit(); break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) request_quit();
-                changed = true;  // exposed, resized: draw again
+                redraw = true;  // exposed, resized: draw again
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
