@@ -3,7 +3,7 @@
 # any is missing. Uses sudo when not run as root.
 set -eu
 
-packages="build-essential cmake pkg-config libsdl2-dev libxmp-dev libpng-dev \
+packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev libpng-dev \
 libgtest-dev libgmock-dev libbenchmark-dev ffmpeg imagemagick xvfb xauth tmux \
 openmpt123 clang"
 
