@@ -8,7 +8,7 @@ endif
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test build deps bench clean test-sanitize fuzz
+.PHONY: play test build deps bench clean test-sanitize fuzz install deb
 
 play: build
 	@if [ ! -f $(BUILD)/show/vexalun4.xm ]; then \
@@ -24,6 +24,18 @@ bench: build
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDEMO_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Installs the programs, the show's files, the launcher `vexalune`, the menu
+# entry, the icon and the manual pages under PREFIX (DESTDIR is honoured).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package $(BUILD)/vexalune_VERSION_ARCH.deb, checked by lintian.
+deb: build
+	rm -f $(BUILD)/vexalune_*.deb
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error --info $(BUILD)/vexalune_*.deb
 
 # The whole test suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer.

@@ -5,7 +5,8 @@ set -eu
 
 packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev libpng-dev \
 libgtest-dev libgmock-dev libbenchmark-dev ffmpeg imagemagick xvfb xauth tmux \
-openmpt123 clang"
+openmpt123 clang \
+dpkg-dev help2man lintian desktop-file-utils man-db groff-base"
 
 missing=""
 for package in $packages; do

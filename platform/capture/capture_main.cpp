@@ -12,6 +12,8 @@
 #include "platform/capture/capture_options.h"
 #include "platform/capture/capture_outputs.h"
 #include "platform/capture/capture_platform.h"
+#include "platform/capture/show_folder.h"
+#include "vexalune_version.h"
 
 namespace {
 
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
         std::fputs(capture_usage, stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("demo-capture (Vexalune) %s\n", VEXALUNE_VERSION);
+        return 0;
+    }
 
     // The demo's command line, exactly as `demo` would get it.
     std::vector<std::string> demo_words{"demo"};
@@ -64,6 +70,7 @@ int main(int argc, char** argv) {
     const std::string base = current_directory();
     for (std::string* path : {&options.video, &options.wav, &options.frames, &options.syncs})
         make_absolute(*path, base);
+    if (options.dir.empty()) options.dir = default_show_folder();
     struct stat info;
     if (!options.dir.empty() && (stat(options.dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
         return bad_use("the show's directory " + options.dir + " does not exist");

@@ -13,9 +13,12 @@ const char* const capture_usage =
     "  --syncs FILE        CSV of every music sync delivered to the show\n"
     "  --seed N            the timer byte the show seeds its random numbers with (0-255, default 0)\n"
     "  --max-frames N      press Esc at display frame N\n"
-    "  --dir DIR           directory holding the show's files (default: the current one)\n"
+    "  --dir DIR           directory holding the show's files; without it, the current\n"
+    "                      directory when it holds any of them, else the installed\n"
+    "                      ones (../share/vexalune from this program's directory)\n"
     "  --rate N            sound sample rate in Hz (8000-48000, default 44100)\n"
-    "  --help              this text\n";
+    "  --help              this text\n"
+    "  --version           the version number\n";
 
 namespace {
 
@@ -64,6 +67,10 @@ bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions
         }
         if (word == "--help") {
             options.help = true;
+            continue;
+        }
+        if (word == "--version") {
+            options.version = true;
             continue;
         }
         const bool known = word == "--video" || word == "--wav" || word == "--frames" || word == "--range" ||

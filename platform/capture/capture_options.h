@@ -16,9 +16,10 @@ struct CaptureOptions {
     std::string syncs;       // CSV of every sync callback
     uint8_t seed = 0;        // the byte port 0x40 gives
     uint64_t max_frames = 0;  // 0: no limit; else Esc is down from this frame on
-    std::string dir;         // the show's files; empty: the current directory
+    std::string dir;         // the show's files; empty: see default_show_folder
     int rate = 44100;        // audio sample frames per second
     bool help = false;
+    bool version = false;
     std::vector<std::string> demo_args;  // the words after the options
 };
 
