@@ -12,6 +12,8 @@
 #include "platform/capture/capture_options.h"
 #include "platform/capture/capture_outputs.h"
 #include "platform/capture/capture_platform.h"
+#include "platform/capture/output_file.h"
+#include "platform/capture/output_paths.h"
 #include "platform/capture/show_folder.h"
 #include "vexalune_version.h"
 
@@ -74,7 +76,9 @@ int main(int argc, char** argv) {
     struct stat info;
     if (!options.dir.empty() && (stat(options.dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
         return bad_use("the show's directory " + options.dir + " does not exist");
+    if (!check_output_paths(options, options.dir.empty() ? base : options.dir, error)) return bad_use(error);
 
+    output_files_remove_on_signals();
     static CaptureOutputs outputs;
     if (!outputs.open(options, error)) return bad_use(error);
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {

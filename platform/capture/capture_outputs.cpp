@@ -11,22 +11,30 @@
 
 namespace {
 
-bool make_directory(const std::string& dir, std::string& error) {
+// Makes the frames' directory when it is not there yet; `made` says so.
+bool make_directory(const std::string& dir, bool& made, std::string& error) {
+    made = false;
     struct stat info;
     if (stat(dir.c_str(), &info) == 0) {
         if (!S_ISDIR(info.st_mode)) {
             error = dir + " is not a directory";
             return false;
         }
-    } else if (mkdir(dir.c_str(), 0755) != 0) {
+    } else if (mkdir(dir.c_str(), 0777) != 0) {
         error = "cannot make the directory " + dir + ": " + std::strerror(errno);
         return false;
+    } else {
+        made = true;
     }
     if (access(dir.c_str(), W_OK) != 0) {
         error = "cannot write in " + dir;
         return false;
     }
     return true;
+}
+
+std::string write_error(const std::string& path, int error_number) {
+    return "cannot write " + path + (error_number != 0 ? std::string(": ") + std::strerror(error_number) : "");
 }
 
 }  // namespace
@@ -37,30 +45,40 @@ CaptureOutputs::~CaptureOutputs() {
 
 bool CaptureOutputs::open(const CaptureOptions& options, std::string& error) {
     options_ = options;
-    if (!options.frames.empty() && !make_directory(options.frames, error)) return false;
     if (!options.video.empty()) {
         if (!video_.open(options.video, error)) return false;
         video_open_ = true;
     }
     if (!options.syncs.empty()) {
-        syncs_ = std::fopen(options.syncs.c_str(), "w");
-        if (syncs_ == nullptr) {
-            error = "cannot write " + options.syncs + ": " + std::strerror(errno);
+        if (!syncs_file_.begin(options.syncs, error)) {
             abandon();
             return false;
         }
-        created_.push_back(options.syncs);
+        syncs_ = std::fopen(syncs_file_.temporary().c_str(), "w");
+        if (syncs_ == nullptr) {
+            error = write_error(options.syncs, errno);
+            abandon();
+            return false;
+        }
         std::fputs("frame,sample,order,pattern,row,channel,value\n", syncs_);
     }
     if (!options.wav.empty() || !options.video.empty()) {
-        wav_is_temporary_ = options.wav.empty();
-        wav_path_ = wav_is_temporary_ ? options.video + ".audio-part.wav" : options.wav;
-        if (!wav_.open(wav_path_, options.rate, 2)) {
-            error = "cannot write " + wav_path_ + ": " + std::strerror(errno);
+        const bool ok = options.wav.empty() ? wav_file_.begin_scratch(options.video, "audio", ".wav", error)
+                                            : wav_file_.begin(options.wav, error);
+        if (!ok) {
             abandon();
             return false;
         }
-        created_.push_back(wav_path_);
+        if (!wav_.open(wav_file_.temporary(), options.rate, 2)) {
+            error = write_error(options.wav.empty() ? options.video : options.wav, errno);
+            abandon();
+            return false;
+        }
+    }
+    // Last, so that a refused run leaves no new directory behind.
+    if (!options.frames.empty() && !make_directory(options.frames, made_frames_dir_, error)) {
+        abandon();
+        return false;
     }
     return true;
 }
@@ -69,19 +87,44 @@ void CaptureOutputs::write_audio(const int16_t* samples, size_t frames) { wav_.w
 
 void CaptureOutputs::log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t pattern, uint32_t row,
                               uint32_t channel, uint32_t value) {
-    if (syncs_ == nullptr) return;
+    if (syncs_ == nullptr || syncs_errno_ != 0) return;
     if (std::fprintf(syncs_, "%llu,%llu,%u,%u,%u,%u,%u\n", static_cast<unsigned long long>(frame),
                      static_cast<unsigned long long>(sample), order, pattern, row, channel, value) < 0)
-        syncs_failed_ = true;
+        syncs_errno_ = errno != 0 ? errno : EIO;
+}
+
+bool CaptureOutputs::write_png(uint64_t index, const uint8_t* pixels, const uint8_t palette[768],
+                               std::string& error) {
+    // Each frame is whole under its name, or not there.
+    OutputFile file;
+    if (!file.begin(frame_file_name(options_.frames, index), error)) return false;
+    if (!write_indexed_png(file.temporary(), pixels, palette, error)) {
+        error = write_error(file.path(), errno);
+        return false;
+    }
+    if (!file.commit(error)) return false;
+    if (pngs_written_++ == 0) first_png_ = index;
+    last_png_ = index;
+    return true;
 }
 
 bool CaptureOutputs::write_frame(uint64_t index, const uint8_t* pixels, const uint8_t dac[768], std::string& error) {
+    frames_seen_ = index + 1;
+    // A full disk shows here, at the next frame, rather than at the end.
+    if (wav_.failed()) {
+        error = write_error(options_.wav.empty() ? options_.video : options_.wav, wav_.error_number());
+        return false;
+    }
+    if (syncs_errno_ != 0) {
+        error = write_error(options_.syncs, syncs_errno_);
+        return false;
+    }
     const bool want_png = !options_.frames.empty() &&
                           (!options_.has_range || (index >= options_.range_first && index <= options_.range_last));
     if (!want_png && !video_open_) return true;
     uint8_t palette[768];
     for (int i = 0; i < 768; ++i) palette[i] = vga_component_to_8bit(dac[i]);
-    if (want_png && !write_indexed_png(frame_file_name(options_.frames, index), pixels, palette, error)) return false;
+    if (want_png && !write_png(index, pixels, palette, error)) return false;
     if (video_open_ && !video_.write_frame(pixels, palette)) {
         error = "ffmpeg stopped taking video frames";
         return false;
@@ -89,17 +132,31 @@ bool CaptureOutputs::write_frame(uint64_t index, const uint8_t* pixels, const ui
     return true;
 }
 
+void CaptureOutputs::report_frame_range() const {
+    if (options_.frames.empty() || !options_.has_range) return;
+    const auto number = [](uint64_t n) { return std::to_string(n); };
+    const std::string asked = number(options_.range_first) + ".." + number(options_.range_last);
+    const std::string ended = "the show ended at frame " + number(frames_seen_);
+    if (pngs_written_ == 0)
+        std::fprintf(stderr, "demo-capture: no frame in %s: %s\n", asked.c_str(), ended.c_str());
+    else if (last_png_ < options_.range_last)
+        std::fprintf(stderr, "demo-capture: frames %s..%s written of %s: %s\n", number(first_png_).c_str(),
+                     number(last_png_).c_str(), asked.c_str(), ended.c_str());
+}
+
 bool CaptureOutputs::finish(std::string& error) {
     bool ok = true;
     if (syncs_ != nullptr) {
-        if (std::fclose(syncs_) != 0 || syncs_failed_) {
-            error = "cannot write " + options_.syncs;
+        const int close_errno = std::fclose(syncs_) != 0 ? (errno != 0 ? errno : EIO) : 0;
+        if (syncs_errno_ == 0) syncs_errno_ = close_errno;
+        if (syncs_errno_ != 0) {
+            error = write_error(options_.syncs, syncs_errno_);
             ok = false;
         }
         syncs_ = nullptr;
     }
     if (wav_.is_open() && !wav_.close()) {
-        error = "cannot write " + wav_path_;
+        error = write_error(options_.wav.empty() ? options_.video : options_.wav, wav_.error_number());
         ok = false;
     }
     if (video_open_) {
@@ -107,22 +164,33 @@ bool CaptureOutputs::finish(std::string& error) {
         std::string video_error;
         if (!ok) {
             video_.abandon();
-        } else if (!video_.finish(wav_path_, video_error)) {
+        } else if (!video_.finish(wav_file_.temporary(), video_error)) {
             error = video_error;
             ok = false;
         }
     }
-    if (wav_is_temporary_) std::remove(wav_path_.c_str());
-    created_.clear();
-    return ok;
+    // Every file is complete: only now does any of them take its name.
+    if (ok && syncs_file_.active()) ok = syncs_file_.commit(error);
+    if (ok && !options_.wav.empty()) ok = wav_file_.commit(error);
+    if (ok && video_.pending()) ok = video_.commit(error);
+    if (!ok) {
+        abandon();
+        return false;
+    }
+    wav_file_.discard();
+    report_frame_range();
+    return true;
 }
 
 void CaptureOutputs::abandon() {
     if (syncs_ != nullptr) std::fclose(syncs_);
     syncs_ = nullptr;
     if (wav_.is_open()) wav_.close();
-    if (video_open_) video_.abandon();
+    video_.abandon();
     video_open_ = false;
-    for (const std::string& path : created_) std::remove(path.c_str());
-    created_.clear();
+    syncs_file_.discard();
+    wav_file_.discard();
+    // A directory made for this run goes again when no frame went into it.
+    if (made_frames_dir_) rmdir(options_.frames.c_str());
+    made_frames_dir_ = false;
 }

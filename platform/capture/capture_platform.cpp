@@ -114,10 +114,14 @@ void capture_end(int status) {
     state.progress.end();
     std::fflush(stdout);
     std::string error;
-    if (state.outputs != nullptr && !state.outputs->finish(error)) {
-        std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
-        // A failing show keeps its own status.
-        std::exit(status != 0 ? status : capture_status_output_failed);
+    if (state.outputs != nullptr) {
+        // A show that failed (a sound-kit error) replaces no earlier file.
+        if (status != 0) {
+            state.outputs->abandon();
+        } else if (!state.outputs->finish(error)) {
+            std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
+            std::exit(capture_status_output_failed);
+        }
     }
     std::exit(status);
 }

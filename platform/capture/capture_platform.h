@@ -13,7 +13,9 @@
 // count (negative: for ever), used only to estimate progress.
 void capture_setup(const CaptureOptions& options, CaptureOutputs* outputs, int32_t cycles);
 // Finishes every output and ends the process with the status; a status of
-// 0 becomes 3 when an output could not be completed.
+// 0 becomes 3 when an output could not be completed. After any other status
+// (the show failed) the outputs are removed and earlier files stay as they
+// were.
 [[noreturn]] void capture_end(int status);
 
 constexpr int capture_status_bad_use = 2;

@@ -7,15 +7,15 @@
 
 #include "vexalune_version.h"
 
-namespace {
+const char* const show_file_names[14] = {"rotozoom.pcx", "fullscrn.pcx", "pendlog.pcx", "mylso.pcx", "quob.pcx",
+                                         "backvx2.pcx",  "vexabig.pcx",  "presid.pcx",  "vexapal.pcx", "pal2.pcx",
+                                         "symbol.pcx",   "bplasma.dat",  "plasma.dat",  "vexalun4.xm"};
 
-constexpr const char* show_files[] = {"rotozoom.pcx", "fullscrn.pcx", "pendlog.pcx", "mylso.pcx", "quob.pcx",
-                                      "backvx2.pcx",  "vexabig.pcx",  "presid.pcx",  "vexapal.pcx", "pal2.pcx",
-                                      "symbol.pcx",   "bplasma.dat",  "plasma.dat",  "vexalun4.xm"};
+namespace {
 
 bool holds_show_file(const std::string& folder) {
     struct stat info;
-    for (const char* name : show_files) {
+    for (const char* name : show_file_names) {
         const std::string path = folder.empty() ? name : folder + "/" + name;
         if (stat(path.c_str(), &info) == 0) return true;
     }

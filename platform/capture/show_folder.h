@@ -3,6 +3,9 @@
 
 #include <string>
 
+// The files the show reads from its folder.
+extern const char* const show_file_names[14];
+
 // The current folder when it holds any of the show's files; else the folder
 // the files are installed in beside the program (PREFIX/share/vexalune for
 // PREFIX/bin/demo-capture) when there is one; else the current folder again,

@@ -59,13 +59,20 @@ pid_t spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd) {
     pid_t pid = -1;
     const int result = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    return result == 0 ? pid : -1;
+    if (result != 0) return -1;
+    output_child_started(pid);
+    return pid;
 }
 
 bool wait_ok(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            output_child_ended(pid);
+            return false;
+        }
+    }
+    output_child_ended(pid);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -118,15 +125,12 @@ bool VideoPipe::open(const std::string& path, std::string& error) {
         error = "--video needs the ffmpeg program, which is not on the PATH";
         return false;
     }
-    // Find out now whether the output can be written at all.
-    const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    if (probe < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    // Find out now whether the output can be written at all; ffmpeg writes
+    // temporary files beside it, and the video takes its name when whole.
+    if (!output_.begin(path, error) || !part_.begin_scratch(path, "video", "", error)) {
+        abandon();
         return false;
     }
-    ::close(probe);
-    path_ = path;
-    part_path_ = path + ".video-part." + ext;
 
     int fds[2];
     if (pipe(fds) != 0) {
@@ -147,7 +151,7 @@ bool VideoPipe::open(const std::string& path, std::string& error) {
                   "-threads", "2", "-x264-params", "sliced-threads=1", "-preset", "veryfast", "-tune", "animation",
                   "-crf", "18", "-flags", "+bitexact", "-fflags", "+bitexact"});
     if (mov_family_) append(args, {"-video_track_timescale", time_scale});
-    args.push_back(part_path_);
+    args.push_back(part_.temporary());
     encoder_ = spawn_ffmpeg(args, fds[0]);
     ::close(fds[0]);
     if (encoder_ < 0) {
@@ -201,12 +205,12 @@ bool VideoPipe::finish(const std::string& wav_path, std::string& error) {
         return false;
     }
     std::vector<std::string> args = common_flags();
-    append(args, {"-i", part_path_, "-i", wav_path, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a",
+    append(args, {"-i", part_.temporary(), "-i", wav_path, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a",
                   audio_codec_});
     if (audio_codec_ == "aac") append(args, {"-b:a", "320k"});
     append(args, {"-flags", "+bitexact", "-fflags", "+bitexact"});
     if (mov_family_) append(args, {"-video_track_timescale", time_scale, "-movflags", "+faststart"});
-    args.push_back(path_);
+    args.push_back(output_.temporary());
     const pid_t muxer = spawn_ffmpeg(args, -1);
     const bool muxed = muxer >= 0 && wait_ok(muxer);
     if (!muxed) {
@@ -214,9 +218,7 @@ bool VideoPipe::finish(const std::string& wav_path, std::string& error) {
         abandon();
         return false;
     }
-    std::remove(part_path_.c_str());
-    part_path_.clear();
-    path_.clear();
+    part_.discard();
     return true;
 }
 
@@ -225,8 +227,6 @@ void VideoPipe::abandon() {
     pipe_ = -1;
     if (encoder_ >= 0) wait_ok(encoder_);
     encoder_ = -1;
-    if (!part_path_.empty()) std::remove(part_path_.c_str());
-    if (!path_.empty()) std::remove(path_.c_str());
-    part_path_.clear();
-    path_.clear();
+    part_.discard();
+    output_.discard();
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/output_file.h"
+
 // Where ffmpeg is found on the PATH; empty when it is not there.
 std::string find_program(const std::string& name);
 
@@ -25,15 +27,20 @@ public:
     // One 320x200 frame of colour indices and its 768-byte 8-bit palette.
     bool write_frame(const uint8_t* pixels, const uint8_t palette_rgb[768]);
     // Ends the encoder, then muxes its video with the WAV file into the
-    // output. False with a message when either ffmpeg run fails.
+    // output's temporary file. False with a message when either ffmpeg run
+    // fails.
     bool finish(const std::string& wav_path, std::string& error);
+    // The finished video waits to take its name.
+    bool pending() const { return output_.active() && encoder_ < 0 && !part_.active(); }
+    // Gives the finished video its name.
+    bool commit(std::string& error) { return output_.commit(error); }
     // Stops the encoder and removes what it wrote.
     void abandon();
     uint64_t frames() const { return frames_; }
 
 private:
-    std::string path_;
-    std::string part_path_;  // the video alone, until muxed
+    OutputFile output_;  // the video with its sound
+    OutputFile part_;    // the video alone, until muxed
     std::string audio_codec_;
     std::string pixel_format_;
     bool mov_family_ = false;

@@ -1,6 +1,7 @@
 #include "platform/capture/wav_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -38,6 +39,9 @@ WavFile::~WavFile() {
 }
 
 bool WavFile::open(const std::string& path, int rate, int channels) {
+    failed_ = false;
+    errno_ = 0;
+    data_bytes_ = 0;
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) return false;
     channels_ = channels;
@@ -45,6 +49,7 @@ bool WavFile::open(const std::string& path, int rate, int channels) {
     uint8_t header[44];
     make_header(header, rate, channels, 0);
     failed_ = std::fwrite(header, 1, sizeof header, file_) != sizeof header;
+    if (failed_) errno_ = errno;
     return !failed_;
 }
 
@@ -54,18 +59,31 @@ void WavFile::write(const int16_t* samples, size_t frames) {
     // Little-endian on disk whatever the machine's order.
     std::vector<uint8_t> bytes(count * 2);
     for (size_t i = 0; i < count; ++i) put16(&bytes[i * 2], static_cast<uint16_t>(samples[i]));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        failed_ = true;
+        errno_ = errno;
+    }
     data_bytes_ += bytes.size();
 }
 
 bool WavFile::close() {
     if (file_ == nullptr) return !failed_;
-    if (data_bytes_ > 0xFFFFFFFFull - 36) failed_ = true;
+    // The header's sizes are 32 bits wide.
+    if (data_bytes_ > 0xFFFFFFFFull - 36 && !failed_) {
+        failed_ = true;
+        errno_ = EFBIG;
+    }
     uint8_t header[44];
     make_header(header, rate_, channels_, static_cast<uint32_t>(data_bytes_));
-    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, file_) != sizeof header)
+    if ((std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, file_) != sizeof header) &&
+        !failed_) {
         failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
+        errno_ = errno;
+    }
+    if (std::fclose(file_) != 0 && !failed_) {
+        failed_ = true;
+        errno_ = errno;
+    }
     file_ = nullptr;
     return !failed_;
 }

@@ -19,6 +19,9 @@ public:
     void write(const int16_t* samples, size_t frames);
     // Writes the final sizes and closes; false if any write failed.
     bool close();
+    // A write failed; errno of the first failure (0 when not known).
+    bool failed() const { return failed_; }
+    int error_number() const { return errno_; }
 
 private:
     std::FILE* file_ = nullptr;
@@ -26,4 +29,5 @@ private:
     int channels_ = 2;
     uint64_t data_bytes_ = 0;
     bool failed_ = false;
+    int errno_ = 0;
 };
