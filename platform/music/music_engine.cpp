@@ -1,10 +1,15 @@
 #include "platform/music/music_engine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xmp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <tuple>
 
 struct MusicModule {
@@ -28,16 +33,63 @@ struct MusicPlayer {
 
 namespace {
 
-bool read_file(const char* path, std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    bytes.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+// Real XM modules are at most a few MiB; anything far larger is refused
+// before it is read.
+constexpr uint64_t max_module_bytes = uint64_t{64} << 20;
+constexpr char xm_signature[] = "Extended Module: ";
+
+// Reads a module file: only a regular file (a FIFO or a device would block
+// or never end), its signature checked and its size capped before the
+// whole file is read. Returns kit_ok or the kit's error.
+int read_module_file(const char* path, std::vector<uint8_t>& bytes) {
+    // Non-blocking, so that opening a FIFO cannot wait for a writer.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return kit_error_module_open;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return kit_error_module_open;
+    }
+    const auto read_fully = [fd](uint8_t* to, size_t count) -> ssize_t {
+        size_t got = 0;
+        while (got < count) {
+            const ssize_t n = ::read(fd, to + got, count - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return -1;
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        return static_cast<ssize_t>(got);
+    };
+    constexpr size_t signature_length = sizeof xm_signature - 1;
+    uint8_t signature[signature_length];
+    const ssize_t head = read_fully(signature, signature_length);
+    int error = kit_ok;
+    if (head < 0)
+        error = kit_error_module_open;
+    else if (static_cast<size_t>(head) < signature_length ||
+             std::memcmp(signature, xm_signature, signature_length) != 0)
+        error = kit_error_not_xm;
+    else if (static_cast<uint64_t>(info.st_size) > max_module_bytes)
+        error = kit_error_module_too_big;
+    if (error != kit_ok) {
+        ::close(fd);
+        return error;
+    }
+    try {
+        // One byte more than the size, to see a file that grew meanwhile.
+        bytes.assign(static_cast<size_t>(info.st_size) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return kit_error_no_memory;
+    }
+    std::memcpy(bytes.data(), signature, signature_length);
+    const ssize_t rest = read_fully(bytes.data() + signature_length, bytes.size() - signature_length);
+    ::close(fd);
+    if (rest < 0) return kit_error_module_open;
+    bytes.resize(signature_length + static_cast<size_t>(rest));
+    if (bytes.size() > max_module_bytes) return kit_error_module_too_big;
+    return kit_ok;
 }
 
 bool load_into(xmp_context context, const MusicModule& module) {
@@ -94,18 +146,28 @@ const char* kit_error_text(int code) {
         case kit_error_bad_handle: return "Unknown module or play handle";
         case kit_error_timer: return "Cannot start the frame timer";
         case kit_error_config: return "The sound set-up failed";
+        case kit_error_module_too_big: return "The module file is too large (more than 64 MiB)";
+        case kit_error_no_memory: return "Not enough memory";
         default: return "Unknown error";
     }
 }
 
 MusicModule* music_load(const char* path, int& error) {
-    auto* module = new MusicModule;
-    if (!read_file(path, module->bytes)) {
-        delete module;
-        error = kit_error_module_open;
+    auto* module = new (std::nothrow) MusicModule;
+    if (module == nullptr) {
+        error = kit_error_no_memory;
         return nullptr;
     }
-    error = xm_take_sync_commands(module->bytes, module->commands);
+    error = read_module_file(path, module->bytes);
+    if (error != kit_ok) {
+        delete module;
+        return nullptr;
+    }
+    try {
+        error = xm_take_sync_commands(module->bytes, module->commands);
+    } catch (const std::bad_alloc&) {
+        error = kit_error_no_memory;
+    }
     if (error == kit_ok) {
         // Loading once here reports a module the player refuses at load
         // time rather than at the start of play.

@@ -21,6 +21,8 @@ enum KitError : int {
     kit_error_bad_handle = 7,      // an unknown module or play handle
     kit_error_timer = 8,           // the frame timer cannot be started
     kit_error_config = 9,          // the set-up screen failed
+    kit_error_module_too_big = 10, // the module file is far larger than any real XM module
+    kit_error_no_memory = 11,      // an allocation failed
 };
 const char* kit_error_text(int code);
 
@@ -57,7 +59,8 @@ struct MixSettings {
 int xm_take_sync_commands(std::vector<uint8_t>& bytes, std::vector<SyncCommand>& commands);
 
 struct MusicModule;
-// Reads and loads a module file; nullptr with error set on failure.
+// Reads and loads a module file; nullptr with error set on failure. Only a
+// regular file of at most 64 MiB that starts with the XM signature is read.
 MusicModule* music_load(const char* path, int& error);
 void music_free(MusicModule* module);
 const std::vector<SyncCommand>& music_sync_commands(const MusicModule* module);
