@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,13 @@ int main(int argc, char** argv) {
         return bad_use("cannot enter the show's directory " + options.dir);
     }
 
-    capture_setup(options, &outputs, cycles);
-    capture_end(demo_main(demo_argc, demo_argv.data()));
+    try {
+        capture_setup(options, &outputs, cycles);
+        capture_end(demo_main(demo_argc, demo_argv.data()));
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fputs("demo-capture: out of memory\n", stderr);
+        outputs.abandon();
+        return capture_status_output_failed;
+    }
 }

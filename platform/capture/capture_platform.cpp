@@ -48,12 +48,12 @@ struct CaptureState {
 
 CaptureState state;
 
-[[noreturn]] void fail(const std::string& message) {
+[[noreturn]] void fail(const std::string& message, int status = capture_status_output_failed) {
     state.progress.end();
     std::fflush(stdout);
     std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
     if (state.outputs != nullptr) state.outputs->abandon();
-    std::exit(capture_status_output_failed);
+    std::exit(status);
 }
 
 bool kit_fails(int code) {
@@ -164,6 +164,17 @@ SoundModule* sound_load_module(const char* file_name) {
         kit_fails(error);
         return nullptr;
     }
+    // Only the module's syncs end the scenes: without them a capture of
+    // one or more cycles would run for ever.
+    if (music_sync_commands(music).empty() && state.cycles != 0) {
+        const std::string message = "the module has no sync commands: the show will not end by itself";
+        if (state.options.max_frames == 0) {
+            music_free(music);
+            fail(message + "; use --max-frames N", capture_status_bad_use);
+        }
+        std::fprintf(stderr, "demo-capture: %s; it ends at --max-frames %llu\n", message.c_str(),
+                     static_cast<unsigned long long>(state.options.max_frames));
+    }
     return new SoundModule{music};
 }
 
@@ -249,7 +260,9 @@ void machine_port_out(uint16_t port, uint8_t value) { vga_port_out(port, value);
 
 void machine_wait_for_timer() {
     if (state.pre_retrace == nullptr) fail("the show waits for a display frame with no frame timer running");
-    if (state.options.max_frames > 0 && state.frame >= state.options.max_frames + frames_allowed_after_escape)
+    // Subtracted, not added: a limit near the largest count must not wrap.
+    if (state.options.max_frames > 0 && state.frame >= state.options.max_frames &&
+        state.frame - state.options.max_frames >= frames_allowed_after_escape)
         fail("the show did not end within a minute of Esc");
     advance_frame();
 }
