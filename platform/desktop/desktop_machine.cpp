@@ -22,9 +22,11 @@
 
 namespace {
 
-constexpr char no_window_message[] =
-    "No window system: running without a picture (Esc in this terminal ends the show); "
-    "use demo-capture to make a video of the show.\n";
+constexpr char without_picture[] =
+    "running without a picture (Esc in this terminal ends the show); use demo-capture to make a video of the "
+    "show.\n";
+// The window system's connection broke during the show.
+constexpr int exit_display_lost = 3;
 constexpr int key_enter = 13;
 constexpr int key_escape = 27;
 
@@ -39,11 +41,34 @@ void mark_changed() {
     terminal_display_mark_changed();
 }
 
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 // Shows the picture in the window or the terminal, whichever is chosen and
-// can be had, or else the other; false when neither can.
-bool open_display() {
-    if (kit_display_choice() == DisplayChoice::terminal && terminal_display_open()) return true;
-    return window_open() || terminal_display_open();
+// can be had, or else the other; says in one line when the window could not
+// be had and what happens instead.
+void open_display() {
+    if (kit_display_choice() == DisplayChoice::terminal && terminal_display_open()) return;
+    if (window_open()) return;
+    const std::string failure = window_open_failure();
+    if (failure.empty()) {
+        if (!terminal_display_open()) print(std::string("No window system: ") + without_picture);
+        return;
+    }
+    const std::string cannot = "The window cannot be opened (" + failure + "): ";
+    print(cannot + (terminal_display_open() ? "the show is drawn in the terminal.\n" : without_picture));
+}
+
+// The window or its display went away: no call may reach the window system
+// any more. Hand the terminal back and end with a status of its own.
+void on_display_lost(const char* what) {
+    kit_close_for_exit();
+    terminal_display_close();
+    terminal_restore();
+    print(std::string(what) + ": the show ends.\n");
+    std::_Exit(exit_display_lost);
 }
 
 bool no_frame_due() { return !kit_frame_due(); }
@@ -68,7 +93,8 @@ void machine_set_video_mode(int mode) {
     vga_set_mode(mode);
     if (mode == video_mode_320x200) {
         terminal_enter_raw();
-        if (!open_display()) console_write(no_window_message, sizeof no_window_message - 1);
+        window_on_connection_lost(on_display_lost);
+        open_display();
     } else {
         window_close();
         terminal_display_close();

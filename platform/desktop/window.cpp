@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/desktop/display_connection.h"
 #include "platform/desktop/gpu_check.h"
 #include "platform/desktop/scan_codes.h"
 #include "platform/desktop/terminal.h"
@@ -39,6 +41,8 @@ bool redraw = false;
 // What the window shows, to skip presents that would show the same again.
 uint8_t shown_memory[sizeof vga.memory];
 uint8_t shown_dac[sizeof vga.dac];
+std::string open_failure;
+void (*connection_lost)(const char*) = nullptr;
 
 }  // namespace
 
@@ -197,17 +201,39 @@ RowSpan rows_unlike_shown() {
 
 bool window_open() {
     if (window != nullptr) return true;
+    open_failure.clear();
     if (!window_system_available()) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Only the window systems the environment names. Left to itself, SDL
+    // goes on to drive the console's graphics directly (loading tens of MiB
+    // of graphics libraries) and may show nothing. SDL_VIDEODRIVER, when
+    // set, still chooses.
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    std::string drivers = x_display ? "x11" : "";
+    if (wayland_display) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    const std::string where = std::getenv("SDL_VIDEODRIVER") ? std::string("SDL_VIDEODRIVER ") + std::getenv("SDL_VIDEODRIVER")
+                              : x_display                    ? std::string("display ") + x_display
+                                                             : std::string("Wayland display ") + wayland_display;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        open_failure = where + ": " + SDL_GetError();
+        return false;
+    }
     if (!create()) {
+        open_failure = where + ": " + SDL_GetError();
         window_close();
         return false;
     }
+    watch_display_connection(window, connection_lost);
     redraw = true;
     window_present_if_changed();
     return true;
 }
+
+const char* window_open_failure() { return open_failure.c_str(); }
+
+void window_on_connection_lost(void (*handler)(const char*)) { connection_lost = handler; }
 
 void window_close() {
     if (texture) SDL_DestroyTexture(texture);

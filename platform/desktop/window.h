@@ -9,8 +9,15 @@
 // chosen for SDL).
 bool window_system_available();
 // Opens the window; false (and nothing opened) when there is no window
-// system to open it on.
+// system to open it on, or when it cannot be opened there.
 bool window_open();
+// Why the last window_open failed on a window system there was ("" when
+// there was none to try).
+const char* window_open_failure();
+// Called with a sentence saying what happened, and must not return, when
+// the window system's connection is lost or another client destroys the
+// window while it is open.
+void window_on_connection_lost(void (*handler)(const char* what));
 void window_close();
 bool window_is_open();
 // The picture or the palette changed: the next present shows it.
