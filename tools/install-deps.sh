@@ -4,7 +4,7 @@
 set -eu
 
 packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev libpng-dev \
-libgtest-dev libgmock-dev libbenchmark-dev ffmpeg imagemagick xvfb xauth tmux \
+libgtest-dev libgmock-dev libbenchmark-dev ffmpeg imagemagick xvfb xauth xdotool tmux \
 openmpt123 clang \
 dpkg-dev help2man lintian desktop-file-utils man-db groff-base"
 

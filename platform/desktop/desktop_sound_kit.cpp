@@ -129,6 +129,10 @@ SoundModule* sound_load_module(const char* file_name) {
     int error = kit_ok;
     MusicModule* music = music_load(file_name, error);
     if (music == nullptr) return fail(error == kit_ok ? kit_error_module_open : error, file_name), nullptr;
+    if (music_sync_commands(music).empty()) {
+        std::printf("The module has no sync commands: the show will not end by itself; Esc ends it.\n");
+        std::fflush(stdout);
+    }
     auto* module = new SoundModule{music};
     kit.modules.insert(module);
     return module;
