@@ -7,6 +7,7 @@
 #include "driver/console.h"
 #include "driver/tables.h"
 #include "image/pcx.h"
+#include "platform/show_file.h"
 
 uint8_t roto_texture[128 * 128];
 uint8_t roto_palette[768];
@@ -34,7 +35,7 @@ namespace {
 // cannot be opened is reported like a missing picture and then reads as if
 // every byte were past its end.
 std::FILE* open_raw(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = open_show_file(name);
     if (file == nullptr) print_formatted("Couldn't find %s!", name);
     return file;
 }

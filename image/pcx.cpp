@@ -5,6 +5,7 @@
 
 #include "display/screen.h"
 #include "driver/console.h"
+#include "platform/show_file.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ uint8_t read_byte(std::FILE* file) {
 }  // namespace
 
 void load_pcx(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = open_show_file(name);
     if (file == nullptr) {
         print_formatted("Couldn't find %s!", name);
         return;

@@ -192,6 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "MIDAS error: Cannot open the module file", {}},
         FileCase{"module_links_to_dev_zero", module, Kind::dev_zero, {}, {}, {"--wav", "a.wav"}, 255,
                  "MIDAS error: Cannot open the module file", {}},
+        // A picture or texture that is not a regular file reads as missing.
+        FileCase{"picture_is_a_fifo", "presid.pcx", Kind::fifo, {}, {}, {"--syncs", "s.csv", "--max-frames", "5"}, 0,
+                 "Couldn't find presid.pcx!", {"s.csv"}},
+        FileCase{"picture_is_a_directory", "presid.pcx", Kind::directory, {}, {},
+                 {"--syncs", "s.csv", "--max-frames", "5"}, 0, "Couldn't find presid.pcx!", {"s.csv"}},
+        FileCase{"texture_is_a_fifo", "plasma.dat", Kind::fifo, {}, {}, {"--syncs", "s.csv", "--max-frames", "5"}, 0,
+                 "Couldn't find plasma.dat!", {"s.csv"}},
+        FileCase{"texture_is_a_directory", "plasma.dat", Kind::directory, {}, {},
+                 {"--syncs", "s.csv", "--max-frames", "5"}, 0, "Couldn't find plasma.dat!", {"s.csv"}},
         // Without sync commands the show cannot end by itself.
         FileCase{"module_without_syncs_and_no_limit", module, Kind::no_syncs, {"keep.wav"}, {},
                  {"--wav", "keep.wav"}, 2,
