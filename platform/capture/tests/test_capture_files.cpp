@@ -240,10 +240,14 @@ std::vector<std::string> stray_files(const fs::path& dir, const std::set<std::st
     return stray;
 }
 
-size_t entries_in(const fs::path& dir) {
+// Frames in place in `dir` (not counting one being written).
+size_t frames_in(const fs::path& dir) {
     std::error_code ignored;
     if (!fs::is_directory(dir, ignored)) return 0;
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir, ignored), fs::directory_iterator{}));
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(dir, ignored))
+        if (entry.path().filename().string().rfind("frame-", 0) == 0) ++count;
+    return count;
 }
 
 // A process other than this one whose command line names `text`.
@@ -273,7 +277,7 @@ TEST_P(CaptureStopped, BySignalLeavesNoPartialFile) {
                      "--syncs",    "keep.csv", "--frames", "fr"};
     options.signal = GetParam();
     const fs::path frames = dir / "fr";
-    options.send_when = [&] { return entries_in(frames) >= 20; };
+    options.send_when = [&] { return frames_in(frames) >= 20; };
     options.time_limit_seconds = 120;
     const ChildEnd end = run_capture_child(dir, options);
 
