@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -11,8 +12,10 @@
 
 namespace xm_test {
 
+// The process id in the name keeps tests that ctest runs side by side from
+// writing each other's files.
 inline std::string write_temp_file(const std::vector<uint8_t>& bytes, const std::string& name = "module.xm") {
-    const std::string path = ::testing::TempDir() + "music_tests_" + name;
+    const std::string path = ::testing::TempDir() + "music_tests_" + std::to_string(getpid()) + "_" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
     if (file == nullptr) return path;
