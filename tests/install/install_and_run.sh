@@ -77,6 +77,9 @@ desktop-file-validate "$prefix/share/applications/vexalune.desktop" > desktop.tx
 header=$(od -An -tx1 -N26 "$prefix/share/icons/hicolor/128x128/apps/vexalune.png" | tr -d ' \n')
 [ "$header" = 89504e470d0a1a0a0000000d4948445200000080000000800806 ] ||
     fail "the icon is not a 128x128 RGBA PNG: $header"
+# The round badge: clear in the corners, opaque in the middle.
+alpha=$(convert "$prefix/share/icons/hicolor/128x128/apps/vexalune.png" -format '%[fx:p{0,0}.a] %[fx:p{64,64}.a]' info:)
+[ "$alpha" = "0 1" ] || fail "the icon's corner and centre alpha are $alpha, expected 0 1"
 
 for page in man6/vexalune.6.gz man6/demo.6.gz man1/demo-capture.1.gz; do
     MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" > page.txt 2> warnings.txt
