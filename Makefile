@@ -8,7 +8,7 @@ endif
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test build deps bench clean test-sanitize fuzz install deb
+.PHONY: play test build deps bench clean test-sanitize fuzz install deb web web-deps serve test-web
 
 play: build
 	@if [ ! -f $(BUILD)/show/vexalun4.xm ]; then \
@@ -56,6 +56,38 @@ fuzz: deps
 
 deps:
 	@sh tools/install-deps.sh
+
+# The show as a web page: build/web/ is a static folder any web server can
+# publish. Emscripten builds the program and libxmp (from Debian's source
+# package) into build-web/; the show's files come from the native build.
+WEB_OUT ?= $(BUILD)/web
+WEB_BUILD ?= build-web
+WEB_XMP_PREFIX ?= $(WEB_BUILD)/libxmp
+PORT ?= 8000
+web: export NODE_PATH := /usr/share/nodejs
+
+web-deps:
+	@sh tools/install-web-deps.sh
+
+web: deps web-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDEMO_WERROR=$(WERROR)
+	cmake --build $(BUILD) --target show -j $(JOBS)
+	sh tools/build-libxmp-wasm.sh $(abspath $(WEB_XMP_PREFIX))
+	emcmake cmake -S platform/web -B $(WEB_BUILD) -DXMP_PREFIX=$(abspath $(WEB_XMP_PREFIX)) \
+		-DSHOW_DIR=$(abspath $(BUILD)/show) -DWEB_OUT=$(abspath $(WEB_OUT)) -DDEMO_WERROR=$(WERROR)
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "The page is in $(WEB_OUT)/ (make serve shows it)."
+
+serve: web
+	@echo "Serving $(WEB_OUT)/ at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory $(WEB_OUT)
+
+# The page in headless Chromium against demo-capture's frames, sound and
+# syncs.
+test-web: web
+	cmake --build $(BUILD) --target demo-capture -j $(JOBS)
+	cd platform/web/tests && npm ci --no-audit --no-fund --loglevel=error
+	cd platform/web/tests && BUILD=$(abspath $(BUILD)) WEB_OUT=$(abspath $(WEB_OUT)) node --test
 
 clean:
 	rm -rf $(BUILD)

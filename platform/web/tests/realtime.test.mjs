@@ -1,0 +1,141 @@
+// The page in real time, as a visitor starts it: the Start button, the
+// music through the audio worklet, the display clock on the audio clock,
+// and Esc. One run of the show's first seconds is checked against
+// demo-capture's sound, syncs and closing screen.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import {
+  displayRate, launch, mixRate, openPage, readSyncLog, readWav, runCapture, serve, tempDir,
+} from './harness.mjs';
+
+const runSeconds = 16;
+const soundSeconds = 6;
+const samplesPerFrame = mixRate / displayRate;
+
+let server;
+let browser;
+let run;  // what the page recorded
+let capture;  // demo-capture's outputs for the same start
+
+before(async () => {
+  const work = tempDir();
+  const captureFrames = Math.ceil((runSeconds + 4) * displayRate);
+  const stdout = runCapture(['--wav', path.join(work, 'show.wav'), '--syncs', path.join(work, 'syncs.csv'),
+    '--max-frames', String(captureFrames)]);
+  capture = { stdout, wav: readWav(path.join(work, 'show.wav')), syncs: readSyncLog(path.join(work, 'syncs.csv')) };
+
+  let base;
+  ({ server, base } = await serve());
+  browser = await launch();
+  const { page, errors } = await openPage(browser, `${base}index.html?tap=${soundSeconds + 2}`);
+  await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
+  await page.click('#start');
+  await page.waitForFunction((frames) => window.demo.frame >= frames,
+    { timeout: (runSeconds + 60) * 1000, polling: 100 }, Math.round(runSeconds * displayRate));
+  const beforeEscape = await page.evaluate(() => ({
+    frame: window.demo.frame, clock: window.demo.clock, syncs: window.demo.syncs,
+  }));
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.demo.ended !== null, { timeout: 10000 });
+  // The tap's last block arrives a moment after its last frame.
+  await page.waitForFunction((frames) => window.demo.tap.reduce((n, b) => n + b.samples.length / 2, 0) >= frames,
+    { timeout: 10000 }, Math.round((soundSeconds + 2) * mixRate));
+  run = await page.evaluate(() => ({
+    ended: window.demo.ended,
+    frame: window.demo.frame,
+    text: window.demo.consoleText,
+    consoleVisible: !document.getElementById('console').hidden,
+    streamStart: window.demo.streamStart,
+    streamOffset: window.demo.streamOffset,
+    missed: window.demo.missed,
+    gaps: window.demo.gaps,
+    tap: window.demo.tap.map((block) => ({ frame: block.frame, samples: Array.from(block.samples) })),
+  }));
+  Object.assign(run, beforeEscape, { errors });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+test('the first seconds of sound equal demo-capture\'s, sample for sample', () => {
+  assert.ok(run.streamStart >= 0, 'the stream never started');
+  // The stream's samples left the graph one a context frame from
+  // streamStart on, except in the gaps the player filled with silence when
+  // the stream ran dry (a machine too busy to mix in time); program sample
+  // k is stream sample streamOffset + k.
+  const count = soundSeconds * mixRate;
+  const heard = new Int16Array(count * 2);
+  const got = new Uint8Array(count);
+  const gaps = run.gaps.filter((gap) => gap.frame >= run.streamStart);
+  for (const block of run.tap) {
+    for (let i = 0; i < block.samples.length / 2; i += 1) {
+      const frame = block.frame + i;
+      let skipped = 0;
+      let inGap = false;
+      for (const gap of gaps) {
+        if (frame >= gap.frame + gap.length) skipped += gap.length;
+        else if (frame >= gap.frame) inGap = true;
+      }
+      const k = frame - run.streamStart - skipped - run.streamOffset;
+      if (inGap || k < 0 || k >= count) continue;
+      heard[k * 2] = block.samples[i * 2];
+      heard[k * 2 + 1] = block.samples[i * 2 + 1];
+      got[k] = 1;
+    }
+  }
+  if (gaps.length > 0) console.log(`# the stream ran dry ${gaps.length} times: ${JSON.stringify(gaps)}`);
+  const missing = got.indexOf(0);
+  assert.equal(missing, -1, `the tap has no sample ${missing} (stream from ${run.streamStart}, offset ${run.streamOffset})`);
+  assert.ok(capture.wav.length >= count * 2);
+  let loud = 0;
+  for (let i = 0; i < count * 2; i += 1) {
+    if (heard[i] !== capture.wav[i]) {
+      assert.fail(`sample ${i >> 1} (${i & 1 ? 'right' : 'left'}) is ${heard[i]}, demo-capture has ${capture.wav[i]}`);
+    }
+    if (Math.abs(heard[i]) > 1000) loud += 1;
+  }
+  assert.ok(loud > count / 10, 'the compared seconds are nearly silent');
+});
+
+test('the display clock runs at 70.086 Hz against the played samples', () => {
+  // Once the music plays, every frame the program counts is within two
+  // frames of the samples the audio graph has played.
+  const clock = run.clock.filter((entry) => entry.played > 0);
+  assert.ok(clock.length > runSeconds * 30, `only ${clock.length} animation frames`);
+  let worst = 0;
+  for (const entry of clock) {
+    const expected = Math.floor(entry.played / samplesPerFrame);
+    worst = Math.max(worst, Math.abs(entry.frame - expected));
+  }
+  assert.ok(worst <= 2, `the frame count strays ${worst.toFixed(2)} frames from the played samples`);
+  // And against the wall clock over the run: 70.086 frames a second.
+  const firstEntry = clock.find((entry) => entry.frame >= displayRate);
+  const lastEntry = clock[clock.length - 1];
+  const rate = (lastEntry.frame - firstEntry.frame) / ((lastEntry.time - firstEntry.time) / 1000);
+  assert.ok(Math.abs(rate - displayRate) < displayRate * 0.01, `${rate.toFixed(3)} frames a second`);
+});
+
+test('the syncs arrive in order, at demo-capture\'s frames, when their sample is heard', () => {
+  const expected = capture.syncs.filter((sync) => sync.frame < run.frame - 2);
+  assert.ok(expected.length >= 4, `only ${expected.length} syncs in the run`);
+  const got = run.syncs.slice(0, expected.length);
+  assert.deepEqual(got.map((s) => [s.order, s.row, s.channel, s.value]),
+    expected.map((s) => [s.order, s.row, s.channel, s.value]));
+  for (let i = 0; i < expected.length; i += 1) {
+    assert.ok(Math.abs(got[i].frame - expected[i].frame) <= 2,
+      `sync ${i} at frame ${got[i].frame}, demo-capture has ${expected[i].frame}`);
+    const late = (got[i].played - got[i].sample) / samplesPerFrame;
+    assert.ok(late >= -2 && late <= 2, `sync ${i} delivered ${late.toFixed(2)} frames from its sample being played`);
+  }
+});
+
+test('Esc ends the show with the closing screen', () => {
+  assert.equal(run.ended, 0);
+  assert.ok(run.consoleVisible);
+  assert.equal(run.text, capture.stdout);
+  assert.match(run.text, /Greets go out to/);
+  assert.deepEqual(run.errors, []);
+});
