@@ -8,7 +8,7 @@ endif
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test build deps bench clean test-sanitize fuzz install deb web web-deps serve test-web
+.PHONY: play test build deps bench clean test-sanitize fuzz install deb web web-deps serve test-web bench-web
 
 play: build
 	@if [ ! -f $(BUILD)/show/vexalun4.xm ]; then \
@@ -88,6 +88,12 @@ test-web: web
 	cmake --build $(BUILD) --target demo-capture -j $(JOBS)
 	cd platform/web/tests && npm ci --no-audit --no-fund --loglevel=error
 	cd platform/web/tests && BUILD=$(abspath $(BUILD)) WEB_OUT=$(abspath $(WEB_OUT)) node --test
+
+# One frame's cost in the browser against native (see BENCHMARKS.md).
+bench-web: web
+	cmake --build $(BUILD) --target demo-capture -j $(JOBS)
+	cd platform/web/tests && npm ci --no-audit --no-fund --loglevel=error
+	cd platform/web/tests && BUILD=$(abspath $(BUILD)) WEB_OUT=$(abspath $(WEB_OUT)) node frame-cost.mjs
 
 clean:
 	rm -rf $(BUILD)

@@ -18,7 +18,7 @@ rm -rf "$work"
 mkdir -p "$work" "$prefix/lib" "$prefix/include"
 cd "$work"
 echo "Fetching Debian's source of libxmp ${version:-(newest)}"
-apt-get source -q "libxmp${version:+=$version}" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true
+apt-get source -q "libxmp${version:+=$version}" >apt-source.log 2>&1 || { cat apt-source.log; exit 1; }
 source_dir=$(find . -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
 [ -n "$source_dir" ] || { echo "apt-get source libxmp failed"; exit 1; }
 cd "$source_dir"

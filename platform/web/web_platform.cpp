@@ -14,7 +14,7 @@
 #include "platform/music/music_engine.h"
 #include "platform/sound_kit.h"
 #include "platform/vga.h"
-#include "platform/web/web_host.h"
+#include "platform/web/page_bridge.h"
 
 struct SoundModule {
     MusicModule* music;
@@ -74,7 +74,7 @@ void stop_play() {
     state.play_handle = 0;
     state.sync = nullptr;
     state.pending_syncs.clear();
-    if (real_time()) host_flush_audio();
+    if (real_time()) page_flush_audio();
 }
 
 // Mixes `count` samples of the music (silence when nothing plays) into
@@ -100,7 +100,7 @@ void end_frame() {
         state.pending_syncs.pop_front();
         // The callback may remove itself; each call is checked afresh.
         if (state.sync == nullptr) continue;
-        host_log_sync(index, sync.sample, sync.position, sync.row, sync.channel, sync.value);
+        page_log_sync(index, sync.sample, sync.position, sync.row, sync.channel, sync.value);
         state.sync(sync.value, sync.position, sync.row);
     }
     state.frame = index + 1;
@@ -122,7 +122,7 @@ void present() {
         out[2] = colour[2];
         out[3] = 255;
     }
-    host_present(state.rgba);
+    page_present(state.rgba);
 }
 
 void wait_virtual() {
@@ -132,31 +132,34 @@ void wait_virtual() {
     if (index == static_cast<uint64_t>(state.frame_target)) {
         state.picture_changed = true;
         present();
-        host_log_clock(index, static_cast<double>(samples_by_frame(index + 1, mix_rate)), 0);
-        host_hold();
+        page_log_clock(index, static_cast<double>(samples_by_frame(index + 1, mix_rate)), 0);
+        page_hold();
     }
-    if (state.frame % frames_between_yields == 0) host_yield();
+    if (state.frame % frames_between_yields == 0) {
+        page_log_clock(state.frame, static_cast<double>(samples_by_frame(state.frame, mix_rate)), 0);
+        page_yield();
+    }
 }
 
 void wait_real_time() {
     present();
-    host_wait_animation_frame();
-    const double heard_stream = host_heard_sample();
+    page_wait_animation_frame();
+    const double heard_stream = page_heard_sample();
     const double heard = heard_stream - static_cast<double>(state.stream_offset);
     // Keep the stream ahead of the speakers.
     while (static_cast<double>(state.posted) < heard_stream + mix_lead) {
         mix(mix_chunk);
-        host_queue_audio(state.audio.data(), mix_chunk);
+        page_queue_audio(state.audio.data(), mix_chunk);
         state.posted += mix_chunk;
     }
     while (heard >= 0 && static_cast<double>(samples_by_frame(state.frame + 1, mix_rate)) <= heard) end_frame();
-    host_log_clock(state.frame, heard, static_cast<double>(state.stream_offset));
+    page_log_clock(state.frame, heard, static_cast<double>(state.stream_offset));
 }
 
 }  // namespace
 
 void web_setup() {
-    state.frame_target = host_frame_target();
+    state.frame_target = page_frame_target();
     state.mix.rate = mix_rate;
     // The same mix as demo-capture's, so the two give the same samples.
     state.mix.interpolation = 2;
@@ -230,7 +233,7 @@ int32_t sound_play_module(SoundModule* module, bool loop) {
         } else if (state.posted < wanted) {
             const size_t gap = static_cast<size_t>(wanted - state.posted);
             state.audio.assign(gap * 2, 0);
-            host_queue_audio(state.audio.data(), gap);
+            page_queue_audio(state.audio.data(), gap);
             state.posted = wanted;
         }
     }
@@ -274,7 +277,7 @@ bool sound_close() {
 
 void machine_set_video_mode(int mode) {
     vga_set_mode(mode);
-    host_show_text(mode == video_mode_text);
+    page_show_text(mode == video_mode_text);
     state.picture_changed = true;
 }
 
@@ -292,11 +295,11 @@ uint8_t machine_port_in(uint16_t port) {
     if (port == port_keyboard_data) {
         // Each code stays readable for at least one read; the last one
         // stays in the port, as in the keyboard controller.
-        const int code = host_next_scan_code();
+        const int code = page_next_scan_code();
         if (code >= 0) state.last_scan_code = code;
         return static_cast<uint8_t>(state.last_scan_code);
     }
-    if (port == port_timer_counter) return static_cast<uint8_t>(host_seed());
+    if (port == port_timer_counter) return static_cast<uint8_t>(page_seed());
     return 0xFF;
 }
 
@@ -307,7 +310,7 @@ void machine_port_out(uint16_t port, uint8_t value) {
 void machine_wait_for_timer() {
     if (state.pre_retrace == nullptr) {
         // Nothing can ever end the wait: hold rather than spin.
-        host_hold();
+        page_hold();
     }
     if (real_time())
         wait_real_time();
@@ -315,7 +318,7 @@ void machine_wait_for_timer() {
         wait_virtual();
 }
 
-void console_write(const char* text, size_t length) { host_console_write(text, length); }
+void console_write(const char* text, size_t length) { page_console_write(text, length); }
 
 bool console_key_waiting() { return false; }
 
@@ -325,6 +328,7 @@ int console_read_key() { return '\r'; }
 void machine_exit(int status) {
     if (state.player != nullptr) stop_play();
     present();
-    host_ended(status);
-    host_hold();
+    page_log_clock(state.frame, static_cast<double>(samples_by_frame(state.frame, mix_rate)), 0);
+    page_ended(status);
+    page_hold();
 }

@@ -30,6 +30,8 @@ const demo = {
   started: false,
   ended: null,         // the exit status once the show has ended
   held: false,         // holding at the frame index.html?frame=N asked for
+  runStartedAt: 0,     // performance.now() when the program started
+  runMs: 0,            // from then to holding or to the end
   frame: 0,            // the display frame last shown
   consoleText: '',
   syncs: [],           // {frame, sample, order, row, channel, value}
@@ -109,7 +111,10 @@ const page = {
   },
   logClock(frame, heard, offset) {
     demo.frame = frame;
-    if (frame === frameTarget) demo.held = true;
+    if (frame === frameTarget) {
+      demo.held = true;
+      demo.runMs = performance.now() - demo.runStartedAt;
+    }
     demo.streamOffset = offset;
     if (demo.clock.length < 100000) {
       demo.clock.push({ frame, heard, offset, played: playedSample(), missed: demo.missed, time: performance.now() });
@@ -117,6 +122,7 @@ const page = {
   },
   ended(status) {
     demo.ended = status;
+    demo.runMs = performance.now() - demo.runStartedAt;
     stage.classList.remove('playing');
     startButton.hidden = true;
     document.body.dataset.ended = String(status);
@@ -164,6 +170,7 @@ async function start() {
   startButton.disabled = true;
   stage.classList.add('playing');
   if (frameTarget < 0) await startSound();
+  demo.runStartedAt = performance.now();
   Module.callMain([]);
 }
 

@@ -8,33 +8,33 @@
 
 // Which clock the page asked for: the display frame to hold at (index.html?frame=N),
 // or -1 to run in real time on the audio clock.
-int64_t host_frame_target();
+int64_t page_frame_target();
 // The byte the timer port gives at start-up.
-int host_seed();
+int page_seed();
 // Shows 320x200 RGBA pixels on the canvas.
-void host_present(const uint8_t* rgba);
+void page_present(const uint8_t* rgba);
 // Shows the console text instead of the picture (text mode) or the picture.
-void host_show_text(bool text);
+void page_show_text(bool text);
 // Suspends until the browser's next animation frame.
-void host_wait_animation_frame();
+void page_wait_animation_frame();
 // Suspends briefly so the page stays responsive during a long virtual run.
-void host_yield();
+void page_yield();
 // Suspends for ever: the page keeps showing what it shows.
-[[noreturn]] void host_hold();
+[[noreturn]] void page_hold();
 // The stream sample at the speakers now (0 before the sound starts).
-double host_heard_sample();
+double page_heard_sample();
 // Appends interleaved 16-bit stereo samples to the sound stream.
-void host_queue_audio(const int16_t* samples, size_t frames);
+void page_queue_audio(const int16_t* samples, size_t frames);
 // Drops the samples queued but not yet played.
-void host_flush_audio();
+void page_flush_audio();
 // Appends text to the page's console.
-void host_console_write(const char* text, size_t length);
+void page_console_write(const char* text, size_t length);
 // The next scan code from the keys pressed and released, -1 when none.
-int host_next_scan_code();
+int page_next_scan_code();
 // Records a delivered sync for the page's log.
-void host_log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t row, uint32_t channel,
+void page_log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t row, uint32_t channel,
                    uint32_t value);
 // Records the display clock against the heard sample for the page's log.
-void host_log_clock(uint64_t frame, double heard_program_sample, double stream_offset);
+void page_log_clock(uint64_t frame, double heard_program_sample, double stream_offset);
 // The show has ended with this status.
-void host_ended(int status);
+void page_ended(int status);

@@ -1,4 +1,4 @@
-#include "platform/web/web_host.h"
+#include "platform/web/page_bridge.h"
 
 #include <emscripten.h>
 
@@ -11,7 +11,15 @@ EM_JS(void, js_show_text, (int text), { Module.page.showText(text !== 0); });
 EM_ASYNC_JS(void, js_wait_animation_frame, (), {
     await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
 });
-EM_ASYNC_JS(void, js_yield, (), { await new Promise(function(resolve) { setTimeout(resolve, 0); }); });
+// A message to itself rather than a timeout: nested timeouts are held back
+// to 4 ms each.
+EM_ASYNC_JS(void, js_yield, (), {
+    await new Promise(function(resolve) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { resolve(); };
+        channel.port2.postMessage(0);
+    });
+});
 EM_ASYNC_JS(void, js_hold, (), { await new Promise(function() {}); });
 EM_JS(double, js_heard_sample, (), { return Module.page.heardSample(); });
 EM_JS(void, js_queue_audio, (const int16_t* samples, int frames), {
@@ -28,33 +36,33 @@ EM_JS(void, js_log_sync, (double frame, double sample, int order, int row, int c
 EM_JS(void, js_log_clock, (double frame, double heard, double offset), { Module.page.logClock(frame, heard, offset); });
 EM_JS(void, js_ended, (int status), { Module.page.ended(status); });
 
-int64_t host_frame_target() { return static_cast<int64_t>(js_frame_target()); }
-int host_seed() { return js_seed(); }
-void host_present(const uint8_t* rgba) { js_present(rgba); }
-void host_show_text(bool text) { js_show_text(text ? 1 : 0); }
-void host_wait_animation_frame() { js_wait_animation_frame(); }
-void host_yield() { js_yield(); }
+int64_t page_frame_target() { return static_cast<int64_t>(js_frame_target()); }
+int page_seed() { return js_seed(); }
+void page_present(const uint8_t* rgba) { js_present(rgba); }
+void page_show_text(bool text) { js_show_text(text ? 1 : 0); }
+void page_wait_animation_frame() { js_wait_animation_frame(); }
+void page_yield() { js_yield(); }
 
-void host_hold() {
+void page_hold() {
     js_hold();
     // The promise above never settles; this only satisfies [[noreturn]].
     for (;;) emscripten_sleep(1000000);
 }
 
-double host_heard_sample() { return js_heard_sample(); }
-void host_queue_audio(const int16_t* samples, size_t frames) { js_queue_audio(samples, static_cast<int>(frames)); }
-void host_flush_audio() { js_flush_audio(); }
-void host_console_write(const char* text, size_t length) { js_console_write(text, static_cast<int>(length)); }
-int host_next_scan_code() { return js_next_scan_code(); }
+double page_heard_sample() { return js_heard_sample(); }
+void page_queue_audio(const int16_t* samples, size_t frames) { js_queue_audio(samples, static_cast<int>(frames)); }
+void page_flush_audio() { js_flush_audio(); }
+void page_console_write(const char* text, size_t length) { js_console_write(text, static_cast<int>(length)); }
+int page_next_scan_code() { return js_next_scan_code(); }
 
-void host_log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t row, uint32_t channel,
+void page_log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t row, uint32_t channel,
                    uint32_t value) {
     js_log_sync(static_cast<double>(frame), static_cast<double>(sample), static_cast<int>(order),
                 static_cast<int>(row), static_cast<int>(channel), static_cast<int>(value));
 }
 
-void host_log_clock(uint64_t frame, double heard_program_sample, double stream_offset) {
+void page_log_clock(uint64_t frame, double heard_program_sample, double stream_offset) {
     js_log_clock(static_cast<double>(frame), heard_program_sample, stream_offset);
 }
 
-void host_ended(int status) { js_ended(status); }
+void page_ended(int status) { js_ended(status); }
