@@ -2,8 +2,9 @@
 
 // Plays the stream of mixed samples the program posts (16-bit stereo,
 // interleaved), in order. It tells the page the context frame at which the
-// stream's first sample was rendered, and each run of frames it had to fill
-// with silence because the stream ran dry: the page's audio clock.
+// stream's first sample was rendered, and each run of frames in which it
+// played nothing of the stream (it ran dry, or the browser skipped them):
+// the page's audio clock.
 class StreamPlayer extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -12,6 +13,7 @@ class StreamPlayer extends AudioWorkletProcessor {
     this.started = false;
     this.stopped = false;
     this.missed = 0;
+    this.next = 0;
     this.port.onmessage = (event) => {
       if (event.data.samples) {
         this.queue.push(event.data.samples);
@@ -27,6 +29,10 @@ class StreamPlayer extends AudioWorkletProcessor {
     const left = outputs[0][0];
     const right = outputs[0][1] || left;
     const frames = left.length;
+    // A busy machine can make the browser skip render quanta: the context's
+    // time runs on while nothing is played, as when the stream runs dry.
+    if (this.started && !this.stopped && currentFrame > this.next) this.gap(this.next, currentFrame - this.next);
+    this.next = currentFrame + frames;
     let i = 0;
     while (i < frames && this.queue.length > 0) {
       const chunk = this.queue[0];
@@ -48,12 +54,14 @@ class StreamPlayer extends AudioWorkletProcessor {
     if (i < frames) {
       left.fill(0, i);
       right.fill(0, i);
-      if (this.started && !this.stopped) {
-        this.missed += frames - i;
-        this.port.postMessage({ missed: this.missed, gap: { frame: currentFrame + i, length: frames - i } });
-      }
+      if (this.started && !this.stopped) this.gap(currentFrame + i, frames - i);
     }
     return true;
+  }
+
+  gap(frame, length) {
+    this.missed += length;
+    this.port.postMessage({ missed: this.missed, gap: { frame, length } });
   }
 }
 
@@ -73,6 +81,9 @@ class OutputTap extends AudioWorkletProcessor {
     if (this.left <= 0) return false;
     const input = inputs[0];
     const frames = 128;
+    // A block holds consecutive frames only: quanta the browser skipped
+    // end it.
+    if (this.block !== null && currentFrame !== this.blockFrame + this.blockAt / 2) this.send();
     for (let i = 0; i < frames && this.left > 0; i += 1) {
       if (this.block === null) {
         this.block = new Int16Array(4096 * 2);
@@ -85,13 +96,15 @@ class OutputTap extends AudioWorkletProcessor {
       this.block[this.blockAt + 1] = Math.round(r * 32768);
       this.blockAt += 2;
       this.left -= 1;
-      if (this.blockAt === this.block.length || this.left === 0) {
-        const samples = this.block.subarray(0, this.blockAt).slice();
-        this.port.postMessage({ frame: this.blockFrame, samples }, [samples.buffer]);
-        this.block = null;
-      }
+      if (this.blockAt === this.block.length || this.left === 0) this.send();
     }
     return true;
+  }
+
+  send() {
+    const samples = this.block.subarray(0, this.blockAt).slice();
+    this.port.postMessage({ frame: this.blockFrame, samples }, [samples.buffer]);
+    this.block = null;
   }
 }
 

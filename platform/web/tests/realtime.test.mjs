@@ -88,7 +88,9 @@ test('the first seconds of sound equal demo-capture\'s, sample for sample', () =
   }
   if (gaps.length > 0) console.log(`# the stream ran dry ${gaps.length} times: ${JSON.stringify(gaps)}`);
   const missing = got.indexOf(0);
-  assert.equal(missing, -1, `the tap has no sample ${missing} (stream from ${run.streamStart}, offset ${run.streamOffset})`);
+  const covered = run.tap.map((block) => `${block.frame}+${block.samples.length / 2}`).slice(0, 4).join(' ');
+  assert.equal(missing, -1, `the tap has no sample ${missing} (stream from ${run.streamStart}, offset ` +
+    `${run.streamOffset}, gaps ${JSON.stringify(gaps)}, tap blocks ${covered}...)`);
   assert.ok(capture.wav.length >= count * 2);
   let loud = 0;
   for (let i = 0; i < count * 2; i += 1) {
@@ -127,8 +129,11 @@ test('the syncs arrive in order, at demo-capture\'s frames, when their sample is
   for (let i = 0; i < expected.length; i += 1) {
     assert.ok(Math.abs(got[i].frame - expected[i].frame) <= 2,
       `sync ${i} at frame ${got[i].frame}, demo-capture has ${expected[i].frame}`);
+    // Delivered at the end of the display frame holding its sample, on the
+    // next animation frame: never before its sample is played (less the
+    // clock's one-frame tolerance), and soon after.
     const late = (got[i].played - got[i].sample) / samplesPerFrame;
-    assert.ok(late >= -2 && late <= 2, `sync ${i} delivered ${late.toFixed(2)} frames from its sample being played`);
+    assert.ok(late >= -2 && late <= 4, `sync ${i} delivered ${late.toFixed(2)} frames after its sample was played`);
   }
 });
 
