@@ -77,9 +77,9 @@ constexpr Cue kCues[] = {
     {6, 16, kNextMask | kFlash | turn(+4), "bar 2: mask 4"},
     {6, 32, kNextMask | kFlash | turn(+6), "bar 3: mask 1"},
     {6, 48, kFlash | turn(+7), "snare roll: mask off"},
-    // Wind-down: a last flash, then the fade to black as the drums stop.
+    // Wind-down: a last flash as the drums stop, then the fade to black under the held lead.
     {7, 0, kNextMask | kFlashAlt1 | turn(0), "last phrase, crash: mask 1, still"},
-    {7, 32, kFadeToBlack | turn(+5), "drums stop: fade to black, mask off"},
+    {7, 44, kFadeToBlack | turn(+5), "lead holds alone: fade to black, mask off; black 4 rows before the end"},
     {8, 0, kEnd | turn(0), "spinner section begins: rotozoomer ends"},
 };
 }  // namespace roto
@@ -99,17 +99,20 @@ constexpr std::uint8_t kRunPulse = 7;
 constexpr std::uint8_t kFreezeSmallest = 8;
 constexpr std::uint8_t kEnd = 2;
 
-// Frame numbers below count from the section's first row, where the scene starts.
+// Frame numbers below count from the section's first row, where the scene starts. The picture
+// covers the screen at its largest and shrinks to a speck at its smallest, so it is held large and
+// goes through its small half (about 140 frames of each 360) only three times, briefly held once.
 constexpr Cue kCues[] = {
-    {0, 48, kFreezeLargest, "pulse reaches its largest at frame 450 (row 58): hold it, full screen"},
-    {1, 0, kRunPulse, "half-time beat enters (frame 498): pulse runs on from phase 270"},
+    {0, 4, kFreezeLargest, "the picture grows to full size at frame 90 (row 12): hold it there"},
+    {1, 0, kRunPulse, "half-time beat enters (frame 498): the picture pulses from phase 270"},
     {1, 8, kFreezeSmallest, "phase 90 follows 180 frames later (frame 678, row 87): hold it small"},
-    {1, 32, kSwing, "bar 3, crash: the small picture starts to swing"},
-    {2, 0, kRunPulse, "lead enters (frame 997): pulse runs on from phase 90"},
-    {2, 48, kFreezeLargest, "phase 270 at frame 1537 (row 197): hold it large"},
-    {3, 32, kRunPulse, "second half of the lead phrase (frame 1744): run on from 270"},
-    {3, 48, kFreezeSmallest, "phase 90 at frame 1924 (row 247): hold it small"},
-    {4, 0, kRunPulse, "four-to-the-floor climb (frame 1994): pulse runs to the end"},
+    {1, 26, kRunPulse, "kick (frame 701): after a third of a second it grows again"},
+    {1, 32, kSwing, "bar 3, crash: the picture starts to swing"},
+    {1, 40, kFreezeLargest, "phase 270 at frame 881 (row 113): hold it large while it swings"},
+    {2, 48, kRunPulse, "last bar of the lead's first phrase (frame 1371): one more pulse"},
+    {3, 0, kFreezeLargest, "phase 270 at frame 1731 (row 222): hold it large"},
+    {4, 0, kRunPulse, "four-to-the-floor climb (frame 1994): the last pulse"},
+    {4, 16, kFreezeLargest, "phase 270 at frame 2354 (row 302): large until the scene ends"},
     {5, 0, kEnd, "stab section begins: spinner ends"},
 };
 }  // namespace spinner
@@ -121,17 +124,18 @@ namespace still {
 constexpr std::uint8_t kFlash = 1;
 constexpr std::uint8_t kEnd = 2;
 
+// A flash keeps the picture over twice its own brightness for most of its 64 frames, so it comes
+// on the strong beats only, every other bar, and the lake is seen in its own colours in between.
+// The last flash, on the song's last row before the tunnel, is still bright when the scene ends,
+// so the one frame in which the tunnel's palette meets the lake's pixels shows nearly white.
 constexpr Cue kCues[] = {
-    {0, 6, kFlash, "stab"},        {0, 16, kFlash, "bar 2"},      {0, 22, kFlash, "stab"},
-    {0, 32, kFlash, "bar 3"},      {0, 38, kFlash, "stab"},       {0, 48, kFlash, "bar 4"},
-    {0, 54, kFlash, "stab"},       {1, 0, kFlash, "crash, arpeggio enters"},
-    {1, 6, kFlash, "stab"},        {1, 16, kFlash, "bar 2"},      {1, 22, kFlash, "stab"},
-    {1, 32, kFlash, "bar 3"},      {1, 38, kFlash, "stab"},       {1, 48, kFlash, "bar 4"},
-    {1, 54, kFlash, "stab"},       {2, 0, kFlash, "crash"},       {2, 6, kFlash, "stab"},
-    {2, 16, kFlash, "bar 2"},      {2, 22, kFlash, "stab"},       {2, 32, kFlash, "bar 3"},
-    {2, 38, kFlash, "stab"},       {2, 48, kFlash, "snare roll"}, {2, 52, kFlash, "snare roll"},
-    {2, 56, kFlash, "snare roll"}, {2, 58, kFlash, "snare roll"}, {2, 60, kFlash, "snare roll"},
-    {2, 62, kFlash, "snare roll"}, {3, 0, kEnd, "final chorus begins: still picture ends"},
+    {0, 32, kFlash, "bar 3: the first stab phrase turns"},
+    {1, 0, kFlash, "crash, arpeggio and lead enter"},
+    {1, 32, kFlash, "bar 3 of the lead"},
+    {2, 0, kFlash, "crash: the build starts"},
+    {2, 32, kFlash, "bar 3 of the build"},
+    {2, 63, kFlash, "the snare roll's last hit: end on a flash"},
+    {3, 0, kEnd, "final chorus begins: still picture ends"},
 };
 }  // namespace still
 

@@ -194,6 +194,7 @@ struct ShowLog {
     int freeze_large = 0, freeze_small = 0, restarts = 0, swings = 0, lost_freezes = 0;
     // still
     int still_flashes = 0, still_resets = 0;
+    long still_closest_flashes = 1L << 30;  // fewest frames between two flashes
     // tunnel
     std::set<int> tunnel_masks;
     int palette_swaps = 0, new_turns = 0, tunnel_flashes = 0, instant_ends = 0;
@@ -286,11 +287,17 @@ ShowLog run_show(const Playback& play, double start_offset_frames) {
     entered = frame;
     sync = 0;
     bool settling = true;
+    long last_flash = -(1L << 30);
     for (; frame < limit; tick()) {
         if (sync == 2) break;
         if (sync != 0) {
-            if (settling) ++log.still_resets, fade = 256;
-            else ++log.still_flashes;
+            if (settling) {
+                ++log.still_resets, fade = 256;
+            } else {
+                ++log.still_flashes;
+                log.still_closest_flashes = std::min(log.still_closest_flashes, frame - last_flash);
+                last_flash = frame;
+            }
             sync = 0;
         }
         if (settling) {
@@ -451,7 +458,9 @@ TEST(Choreography, DrivesEveryBehaviourOfEveryScene) {
         EXPECT_EQ(log.lost_freezes, 0) << "a waiting 5 or 8 was replaced before its moment";
         EXPECT_GT(log.scene_frames[2], 256 + 64) << "the spinner's fade runs out well before the still picture";
 
-        EXPECT_GT(log.still_flashes, 10);
+        // Flashes on the strong beats only: each decays (64 frames) before the next.
+        EXPECT_GE(log.still_flashes, 5);
+        EXPECT_GE(log.still_closest_flashes, 64);
         EXPECT_EQ(log.still_resets, 0) << "no value during the still picture's settling phase";
 
         EXPECT_EQ(log.tunnel_masks.count(0) + log.tunnel_masks.count(1) + log.tunnel_masks.count(2) +
@@ -470,9 +479,9 @@ TEST(Choreography, ModelCatchesAFreezeReplacedTooEarly) {
     ReadModule m = read_xm(build(true));
     const int spinner = music::section_of(music::Scene::Spinner).first_pattern;
     ReadPattern& first = m.patterns[static_cast<std::size_t>(spinner)];
-    // The spinner's first 5 sits at row 48 and takes effect near row 58; a 1 at row 52 replaces it.
-    ASSERT_EQ(first.cells[static_cast<std::size_t>(48 * m.channels + music::kSyncChannel)].param, 5);
-    ReadCell& intruder = first.cells[static_cast<std::size_t>(52 * m.channels + music::kSyncChannel)];
+    // The spinner's first 5 sits at row 4 and takes effect near row 12; a 1 at row 8 replaces it.
+    ASSERT_EQ(first.cells[static_cast<std::size_t>(4 * m.channels + music::kSyncChannel)].param, 5);
+    ReadCell& intruder = first.cells[static_cast<std::size_t>(8 * m.channels + music::kSyncChannel)];
     intruder.effect = kSyncEffect;
     intruder.param = 1;
 
