@@ -1,6 +1,10 @@
-// The spinning zoomer's picture, 256x128 on colour 0: a banded planet with a
-// tilted gold ring and the demo's name in chrome across it. Colour 0 is also
-// the scene's background, so its palette entry is the backdrop's colour.
+// The spinning zoomer's picture, 256x128 on colour 0: a framed panel of
+// night sky, filled to its edges so that the picture reads as one card even
+// when it is shown small, holding a banded planet with a tilted gold ring and
+// the demo's name in chrome across it. Colour 0, the one-pixel border round
+// the panel, is also the scene's background, so its palette entry is the
+// backdrop's colour.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -19,6 +23,7 @@ constexpr Ramp chrome{2, 64};
 constexpr Ramp gold{66, 64};
 constexpr Ramp planet{130, 64};
 constexpr Ramp glint{194, 16};
+constexpr Ramp sky{210, 40};
 
 constexpr double cx = 128.0;
 constexpr double cy = 64.0;
@@ -37,6 +42,8 @@ Palette make_palette()
     fill_gradient(p, planet.first, planet.count,
                   {hex(0x020008), hex(0x1c0634), hex(0x4a1470), hex(0x8c2c98), hex(0xd060b0), hex(0xffb8d8)});
     fill_gradient(p, glint.first, glint.count, {hex(0x404080), hex(0xffffff)});
+    fill_gradient(p, sky.first, sky.count,
+                  {hex(0x020210), hex(0x080a2c), hex(0x181448), hex(0x2c1c64), hex(0x28407c), hex(0x4c78a8)});
     return p;
 }
 
@@ -86,6 +93,47 @@ void paint_planet(Picture& p)
     }
 }
 
+// The panel's sky: a deep blue gradient, lighter toward the planet, with a
+// nebula drifting across it, inside a bevelled chrome frame lit from the
+// upper left. Only the outermost ring of pixels stays colour 0.
+void paint_panel(Picture& p)
+{
+    constexpr int x0 = 1, y0 = 1, x1 = 254, y1 = 126;  // inclusive
+    constexpr int frame = 4;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const int inset = std::min(std::min(x - x0, x1 - x), std::min(y - y0, y1 - y));
+            if (inset < frame) {
+                if (inset == frame - 1) {
+                    p.at(x, y) = outline;
+                    continue;
+                }
+                // Upper and left sides catch the light; lower and right are in shade.
+                const bool lit = (y - y0) < (x1 - x) && (x - x0) < (y1 - y);
+                const double v = (lit ? 0.78 : 0.34) - 0.12 * inset;
+                p.at(x, y) = ramp_index(v, chrome, x, y);
+                continue;
+            }
+            const double dx = (x + 0.5 - cx) / 128.0;
+            const double dy = (y + 0.5 - cy) / 64.0;
+            const double glow = 0.35 * clamp01(1.0 - std::sqrt(dx * dx + dy * dy));
+            const double cloud = fractal_noise(x / 28.0, y / 20.0, 77u, 64, 64, 4);
+            const double band = clamp01(1.0 - std::fabs(dy + 0.6 * dx - 0.1) * 2.2);
+            const double nebula = 0.5 * band * smoothstep(0.45, 0.8, cloud);
+            p.at(x, y) = ramp_index(clamp01(0.08 + glow + nebula + 0.1 * (1.0 - y / 128.0)), sky, x, y);
+        }
+    }
+    // Faint stars, one pixel each, where the sky is dark.
+    Rng stars(0x5747u);
+    for (int i = 0; i < 90; ++i) {
+        const int x = 6 + static_cast<int>(stars.unit() * 244.0);
+        const int y = 6 + static_cast<int>(stars.unit() * 116.0);
+        if (p.at(x, y) < sky.first + sky.count / 2) {
+            p.at(x, y) = static_cast<std::uint8_t>(glint.first + 4 + static_cast<int>(stars.unit() * 10.0));
+        }
+    }
+}
+
 void paint_glints(Picture& p)
 {
     struct Glint {
@@ -116,6 +164,7 @@ Picture make_emblem()
     ring.outline = 1.2;
     ring.outline_colour = outline;
 
+    paint_panel(p);
     paint_glints(p);
     paint_text(p, ring_half(false), ring);
     paint_planet(p);
