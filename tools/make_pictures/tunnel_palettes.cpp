@@ -1,6 +1,9 @@
 // The tunnel's two palettes. Only their colours matter: the wall texture runs
 // once around a loop of all entries but the mask colour, and the mask colour
-// is set apart from every colour of the loop. The pixels show the palette as
+// is set apart from every colour of the loop. The loops keep their brightest
+// colours below white and their darkest above black: as the walls fly past,
+// the screen's mean brightness rises and falls several times a second, and
+// with less contrast those swings stay well short of a flash. The pixels show the palette as
 // a grid of swatches.
 #include <initializer_list>
 
@@ -37,15 +40,15 @@ Picture palette_picture(std::initializer_list<Colour> loop, Colour mask)
 
 Picture make_tunnel_palette_cool()
 {
-    return palette_picture({hex(0x000008), hex(0x061040), hex(0x1040a0), hex(0x20a0e0), hex(0xc0f8ff),
-                            hex(0x60a0f0), hex(0x4030a0), hex(0x180c48)},
+    return palette_picture({hex(0x020418), hex(0x0a1850), hex(0x1848a0), hex(0x2888d0), hex(0x78c0e8),
+                            hex(0x4c80d0), hex(0x3c30a0), hex(0x180c48)},
                            hex(0xffa820));
 }
 
 Picture make_tunnel_palette_warm()
 {
-    return palette_picture({hex(0x080000), hex(0x400408), hex(0x9c1408), hex(0xf05810), hex(0xffd040),
-                            hex(0xfffce0), hex(0xf0a030), hex(0xb03020), hex(0x501030), hex(0x180418)},
+    return palette_picture({hex(0x100204), hex(0x400408), hex(0x8c1408), hex(0xd04c10), hex(0xe8a030),
+                            hex(0xf0d090), hex(0xd08828), hex(0xa02c20), hex(0x501030), hex(0x180418)},
                            hex(0x30e8ff));
 }
 
