@@ -173,8 +173,8 @@ constexpr Cue kCues[] = {
     {5, 32, mask(3) | kNewTurn, "bar 3: mask 3, new turn"},
     {5, 48, mask(0) | 0x2, "snare roll: mask off"},
     {6, 0, mask(4) | kNewTurn, "last phrase, crash: mask 4, new turn"},
-    {6, 32, mask(1) | kSwapPalette, "bar 3: mask 1, first palette"},
-    {6, 48, mask(3) | kFlashOnlyAlt, "final chord, crash: mask 3"},
+    {6, 16, mask(1) | kSwapPalette, "bar 2: mask 1, first palette"},
+    {6, 32, mask(3) | kFlashOnlyAlt, "final chord, crash: mask 3; the music dies away under it"},
     {6, 63, mask(0) | kCutToBlack, "last row of the song: cut to black, the cycle ends"},
 };
 }  // namespace tunnel

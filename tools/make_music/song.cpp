@@ -38,7 +38,7 @@ constexpr Progression kSecond{kF, kG, kEm, kAm};
 constexpr Progression kFloating{kDm, kAm, kF, kE};
 constexpr Progression kStabs{kAm, kAm, kF, kG};
 constexpr Progression kRiser{kF, kG, kF, kG};
-constexpr Progression kEnding{kAm, kF, kG, kAm};
+constexpr Progression kEnding{kF, kG, kAm, kAm};  // the last two bars are one chord, struck and left to ring
 
 // Melodies, one string per bar of 16 rows: a note, "..." to hold, "===" for key off.
 using Melody = std::array<const char*, 4>;
@@ -93,30 +93,37 @@ constexpr Melody kStabLead{
 };
 
 // Drum bars: one character per row. X x o - are loud to soft hits, '.' is nothing;
-// on the hat line H and h are the open hat, loud and soft.
+// on the hat line H and h are the open hat, loud and soft. The hats have a second line for the
+// odd bars, so that each pair of bars is a call and its answer.
 struct Groove {
     const char* kick;
     const char* snare;
     const char* hats;
+    const char* hats_answer;
 };
-constexpr Groove kNoDrums{nullptr, nullptr, nullptr};
-constexpr Groove kHatsOnly{nullptr, nullptr, "..o...o...o...o."};
-constexpr Groove kKickAndHats{"X...X...X...X...", nullptr, "-.H--.H--.H--.H-"};
-constexpr Groove kFourToTheFloor{"X...X...X...X...", "....X.......X...", "-.H--.H--.H--.H-"};
-constexpr Groove kHalfTime{"X.........X.....", "........X.......", "o-o-o-o-o-o-o-o-"};
-constexpr Groove kDrive{"X...X...X...X..o", "....X.......X..-", "-oH--oH--oH--oHo"};
+constexpr Groove kNoDrums{nullptr, nullptr, nullptr, nullptr};
+constexpr Groove kHatsOnly{nullptr, nullptr, "..o...o...o...o.", "..o...o...o.-.o."};
+constexpr Groove kKickAndHats{"X...X...X...X...", nullptr, "..H...H...H...H.", "..H...H...H.-.H-"};
+constexpr Groove kFourToTheFloor{"X...X...X...X...", "....X.......X...", "-.H...H.-.H...H.", "-.H...H.-.H.-.Hh"};
+constexpr Groove kHalfTime{"X.........X.....", "........X.......", "o...o.o.o...o...", "o...o...o.o.o-o-"};
+constexpr Groove kDrive{"X...X...X...X..o", "....X.......X...", "-.H...H.-.H...H.", "-.H...H.-.H.-oHh"};
 
 constexpr const char* kSnareRoll = "o.o.o.x.x.xxxxXX";
 constexpr const char* kKickUnderRoll = "X...X...X...X.X.";
+// The last bar of a phrase without a roll: the backbeat with a pickup into the next phrase.
+constexpr const char* kSnareFill = "....X.......X.ox";
 
 // Bass bars: r = root, o = octave up, f = fifth, '.' = nothing.
 constexpr const char* kOffbeatBass = "..r...r...r...o.";
-constexpr const char* kRollingBass = ".ro..rr..ro..rro";
-constexpr const char* kGallopBass = ".rrr.ror.rrr.rof";
+constexpr const char* kRollingBass = "r..o..r..r.o..r.";
+constexpr const char* kGallopBass = "r.r..ro...r..rf.";
 
-// Arpeggio orders over the pad voicing an octave up; 3 is the lowest note an octave higher.
-constexpr const char* kArpUp = "0123012301230123";
-constexpr const char* kArpWave = "0123210301232103";
+// Arpeggio orders over the pad voicing an octave up; 3 is the lowest note an octave higher, '.'
+// a rest that lets the last note ring.
+constexpr const char* kArpUp = "0.2.1.3.0.2.3.1.";
+constexpr const char* kArpWave = "0..1..2.3..2.1..";
+// Under a melody the arpeggio steps back to a few notes a bar, leaving the lead the room.
+constexpr const char* kArpUnderLead = "0...2.1...3.2...";
 
 constexpr const char* kStabRhythm = "X.....X.....X.x.";
 
@@ -181,24 +188,30 @@ const PatternPlan kPlan[kPatternCount] = {
 };
 
 // Mixing levels (volume column, 0..64) per part.
-constexpr int kKickLevel = 42;
-constexpr int kSnareLevel = 46;
-constexpr int kHatLevel = 24;
-constexpr int kCrashLevel = 30;
-constexpr int kBassLevel = 40;
-constexpr int kLeadLevel = 30;
-constexpr int kEchoLevel = 12;
-constexpr int kBellLevel = 36;
-constexpr int kArpLevel = 17;
-constexpr int kPadLevel = 15;
-constexpr int kStabLevel = 25;
-constexpr int kMasterPercent = 145;  // overall level, set for -14 LUFS without clipping
+constexpr int kKickLevel = 38;
+constexpr int kSnareLevel = 38;
+constexpr int kHatLevel = 16;
+constexpr int kCrashLevel = 26;
+constexpr int kBassLevel = 36;
+constexpr int kLeadLevel = 40;
+constexpr int kEchoLevel = 16;
+constexpr int kBellLevel = 38;
+constexpr int kArpLevel = 19;
+constexpr int kPadLevel = 16;
+constexpr int kStabLevel = 22;
+constexpr int kMasterPercent = 165;  // overall level, set for -15 LUFS without clipping
 constexpr int kEchoDelayRows = 3;  // a dotted eighth at this tempo
 
+constexpr std::uint8_t kEffectPortaUp = 0x01;
+constexpr std::uint8_t kEffectPortaDown = 0x02;
+constexpr std::uint8_t kEffectTonePorta = 0x03;
+constexpr std::uint8_t kEffectVibrato = 0x04;
 constexpr std::uint8_t kEffectPanning = 0x08;
-constexpr std::uint8_t kLeadPan = 0x70;
-constexpr std::uint8_t kEchoPan = 0xA8;
-constexpr std::uint8_t kPadPans[3] = {0x50, 0x80, 0xB0};
+constexpr std::uint8_t kEffectVolumeSlide = 0x0A;
+constexpr std::uint8_t kLeadPan = synth::kLeadPanning;  // also the lead sample's own, kept on glides
+constexpr std::uint8_t kEchoPan = 0xC8;
+constexpr std::uint8_t kPadPans[3] = {0x30, 0x80, 0xD0};
+constexpr std::uint8_t kArpPans[2] = {0x48, 0xB8};  // the arpeggio steps from side to side
 
 int level(char c) {
     switch (c) {
@@ -251,9 +264,11 @@ public:
         for (int bar = first_bar; bar < first_bar + bars; ++bar) {
             const bool last = bar == first_bar + bars - 1;
             const bool roll = last && fill == Fill::SnareRoll;
+            const char* snare = g.snare && last && bars == 4 ? kSnareFill : g.snare;
             drum_bar(pattern, bar, roll && g.kick ? kKickUnderRoll : g.kick, kKickChannel, synth::kKick, kKickLevel);
-            drum_bar(pattern, bar, roll ? kSnareRoll : g.snare, kSnareChannel, synth::kSnare, kSnareLevel);
-            drum_bar(pattern, bar, g.hats, kHatChannel, synth::kClosedHat, kHatLevel);
+            drum_bar(pattern, bar, roll ? kSnareRoll : snare, kSnareChannel, synth::kSnare, kSnareLevel);
+            // The hats rest under a roll, and answer on the odd bars.
+            if (!roll) drum_bar(pattern, bar, bar % 2 == 1 ? g.hats_answer : g.hats, kHatChannel, synth::kClosedHat, kHatLevel);
         }
     }
 
@@ -315,33 +330,66 @@ public:
         for (int bar = first_bar; bar < first_bar + bars; ++bar) {
             const auto& voicing = p[static_cast<std::size_t>(bar)].pad;
             for (int i = 0; i < kRowsPerBar; ++i) {
+                if (order[i] == '.') continue;
                 const int k = order[i] - '0';
                 const int n = (k == 3 ? voicing[0] + 12 : voicing[static_cast<std::size_t>(k)]) + 12 + transpose;
                 const int accent = i % 4 == 0 ? 8 : 0;
                 put(pattern, bar * kRowsPerBar + i, kArpChannel, static_cast<std::uint8_t>(n), synth::kArp,
-                    volume + accent);
+                    volume + accent, kEffectPanning, kArpPans[(i / 2) % 2]);
             }
         }
     }
 
-    // A melody with its echo: the same notes three rows later, softer and on the other side.
+    // A melody with its echo: the same notes three rows later, softer and on the other side. The
+    // lead glides into a neighbouring note that follows closely (the instrument number on that
+    // note resets the panning to the sample's own, which is the lead's place), and a note held
+    // for six rows or more gets a vibrato that sets in after three; the bell is struck plainly.
     void melody(int pattern, const Melody& m, int transpose, std::uint8_t instrument, int first_bar, int bars) {
-        const int volume = instrument == synth::kBell ? kBellLevel : kLeadLevel;
+        const bool lead = instrument != synth::kBell;
+        const int volume = lead ? kLeadLevel : kBellLevel;
         const int rows = pattern_rows(pattern);
-        for (int bar = first_bar; bar < first_bar + bars; ++bar) {
-            const auto ts = tokens(m[static_cast<std::size_t>(bar)]);
-            for (int i = 0; i < kRowsPerBar; ++i) {
-                const std::string& t = ts[static_cast<std::size_t>(i)];
-                if (t == "...") continue;
-                const std::uint8_t n =
-                    t == "===" ? xm::kKeyOff : static_cast<std::uint8_t>(note(t.c_str()) + transpose);
-                const int row = bar * kRowsPerBar + i;
-                put(pattern, row, kLeadChannel, n, instrument, volume, kEffectPanning, kLeadPan);
-                if (row + kEchoDelayRows < rows)
-                    put(pattern, row + kEchoDelayRows, kEchoChannel, n, instrument, kEchoLevel * volume / kLeadLevel,
-                        kEffectPanning, kEchoPan);
-            }
+        // Every token of the phrase in order, so that a note knows its neighbours across bars.
+        std::vector<std::string> line;
+        for (int bar = first_bar; bar < first_bar + bars; ++bar)
+            for (const std::string& t : tokens(m[static_cast<std::size_t>(bar)])) line.push_back(t);
+        int previous_note = 0, previous_row = -100;
+        for (int i = 0; i < static_cast<int>(line.size()); ++i) {
+            const std::string& t = line[static_cast<std::size_t>(i)];
+            if (t == "...") continue;
+            const int row = first_bar * kRowsPerBar + i;
+            const bool off = t == "===";
+            const std::uint8_t n = off ? xm::kKeyOff : static_cast<std::uint8_t>(note(t.c_str()) + transpose);
+            int held = 1;
+            while (i + held < static_cast<int>(line.size()) && line[static_cast<std::size_t>(i + held)] == "...") ++held;
+            const bool glide = lead && !off && row - previous_row <= 2 && previous_note != 0 &&
+                               std::abs(n - previous_note) <= 2;
+            const std::uint8_t effect = glide ? kEffectTonePorta : kEffectPanning;
+            const std::uint8_t param = glide ? 0x0C : kLeadPan;
+            put(pattern, row, kLeadChannel, n, instrument, volume, effect, param);
+            // Only notes that ring long enough get an echo; on quick notes it would only smear.
+            if (row + kEchoDelayRows < rows && (off || held >= 3))
+                put(pattern, row + kEchoDelayRows, kEchoChannel, n, instrument, kEchoLevel * volume / kLeadLevel,
+                    kEffectPanning, kEchoPan);
+            if (lead && !off && held >= 6)
+                for (int k = 3; k < held && row + k < rows; ++k)
+                    effect_only(pattern, row + k, kLeadChannel, kEffectVibrato, k == 3 ? 0x54 : 0x00);
+            previous_note = off ? 0 : n;
+            previous_row = row;
         }
+    }
+
+    // An effect on a row where the channel plays no new note.
+    void effect_only(int pattern, int row, int channel, std::uint8_t effect, std::uint8_t param) {
+        xm::Cell& c = module_.patterns.at(static_cast<std::size_t>(pattern)).at(row, channel);
+        if (c.note != 0 || c.effect != 0) return;
+        c.effect = effect;
+        c.param = param;
+    }
+
+    // Pad voices slide down in volume, a little on every third row from `row` for `rows` rows.
+    void fade_pads(int pattern, int row, int rows) {
+        for (int r = row; r < row + rows; r += 3)
+            for (int v = 0; v < 3; ++v) effect_only(pattern, r, kPadChannel1 + v, kEffectVolumeSlide, 0x01);
     }
 
     void crash(int pattern, int row, int volume = kCrashLevel) {
@@ -384,13 +432,16 @@ xm::Module compose(bool with_sync) {
         int lead_bars = bars;
         int groove_bars = bars;
         if (p == 13) groove_bars = lead_bars = 2;  // wind-down: the band stops halfway
-        if (p == kPatternCount - 1) groove_bars = lead_bars = 3;  // ending: the last bar is one chord
+        if (p == kPatternCount - 1) groove_bars = lead_bars = 2;  // ending: the last half is one chord
 
         c.drums(p, plan.groove, 0, groove_bars, plan.fill);
         c.bass(p, plan.chords, t, plan.bass, 0, groove_bars);
         if (plan.pads) c.pads(p, plan.chords, t, 0, bars);
         if (plan.stabs) c.stabs(p, plan.chords, t, 0, bars);
-        c.arpeggio(p, plan.chords, t, plan.arp, 0, groove_bars, p >= 1 && p <= 2 ? kArpLevel - 4 : kArpLevel);
+        const char* arp = plan.arp != nullptr && plan.lead != nullptr && plan.lead_instrument == synth::kLead
+                              ? kArpUnderLead
+                              : plan.arp;
+        c.arpeggio(p, plan.chords, t, arp, 0, groove_bars, p >= 1 && p <= 2 ? kArpLevel - 4 : kArpLevel);
         if (plan.lead) c.melody(p, *plan.lead, t, plan.lead_instrument, 0, lead_bars);
         if (plan.crash) c.crash(p, 0);
     }
@@ -402,6 +453,8 @@ xm::Module compose(bool with_sync) {
         c.put(kIntroRiserPattern, i, kSnareChannel, note("C-4"), synth::kSnare, 20 + i * kSnareLevel / 40);
     }
     for (int i = 16; i < 32; i += 4) c.put(kIntroRiserPattern, i, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
+    // and in its last bar each arpeggio note bends upward in the rest after it.
+    for (int i = 16; i < 32; ++i) c.effect_only(kIntroRiserPattern, i, kArpChannel, kEffectPortaUp, 0x06);
 
     // The spinner's swing starts on a crash halfway through the half-time groove.
     c.crash(15, 32);
@@ -413,20 +466,27 @@ xm::Module compose(bool with_sync) {
     c.put(13, 35, kEchoChannel, note("A-5"), synth::kLead, kEchoLevel, kEffectPanning, kEchoPan);
     c.put(13, 56, kLeadChannel, xm::kKeyOff, 0, 0);
     c.put(13, 59, kEchoChannel, xm::kKeyOff, 0, 0);
+    c.fade_pads(13, 44, 16);
     c.release_pads(13, 60);
 
-    // Ending: one big chord, struck with the kick and a crash, until the song starts over.
+    // Ending: the last chord struck once with the kick and a crash, the bass diving as it dies, the
+    // lead's vibrato, the pads sliding down; all of it has died away before the song starts over
+    // on the intro's quiet pads.
     const int last = kPatternCount - 1;
-    c.crash(last, 48, kCrashLevel + 10);
-    c.put(last, 48, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
-    c.put(last, 48, kBassChannel, static_cast<std::uint8_t>(note("A-2") + kUp), synth::kBass, kBassLevel);
-    c.put(last, 48, kLeadChannel, static_cast<std::uint8_t>(note("A-5") + kUp), synth::kLead, kLeadLevel,
+    constexpr int kHit = 32;
+    c.crash(last, kHit, kCrashLevel + 10);
+    c.put(last, kHit, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
+    c.put(last, kHit, kBassChannel, static_cast<std::uint8_t>(note("A-2") + kUp), synth::kBass, kBassLevel);
+    for (int r = kHit + 1; r < kHit + 8; ++r) c.effect_only(last, r, kBassChannel, kEffectPortaDown, 0x03);
+    c.put(last, kHit, kLeadChannel, static_cast<std::uint8_t>(note("A-5") + kUp), synth::kLead, kLeadLevel,
           kEffectPanning, kLeadPan);
-    c.put(last, 51, kEchoChannel, static_cast<std::uint8_t>(note("A-5") + kUp), synth::kLead, kEchoLevel,
-          kEffectPanning, kEchoPan);
-    c.put(last, 60, kLeadChannel, xm::kKeyOff, 0, 0);
-    c.put(last, 63, kEchoChannel, xm::kKeyOff, 0, 0);
-    c.release_pads(last, 62);
+    for (int r = kHit + 3; r < kHit + 12; ++r) c.effect_only(last, r, kLeadChannel, kEffectVibrato, 0x54);
+    c.put(last, kHit + kEchoDelayRows, kEchoChannel, static_cast<std::uint8_t>(note("A-5") + kUp), synth::kLead,
+          kEchoLevel, kEffectPanning, kEchoPan);
+    c.put(last, kHit + 12, kLeadChannel, xm::kKeyOff, 0, 0);
+    c.put(last, kHit + 12 + kEchoDelayRows, kEchoChannel, xm::kKeyOff, 0, 0);
+    c.fade_pads(last, kHit + 4, 16);
+    c.release_pads(last, kHit + 20);
 
     if (with_sync)
         for (const PlacedCue& cue : placed_cues()) {

@@ -33,7 +33,6 @@ double table_sine(std::uint64_t phase) { return sine_table()[phase & (kTableSize
 using Spectrum = double (*)(int h);
 double saw_spectrum(int h) { return 1.0 / h; }
 double soft_saw_spectrum(int h) { return (1.0 / h) / (1.0 + (h / 6.0) * (h / 6.0)); }
-double square_spectrum(int h) { return h % 2 == 1 ? 1.0 / h : 0.0; }
 double pulse_spectrum(int h) {  // 25 % pulse: 2/(h pi) * sin(pi h / 4)
     return sine(kPi * h * 0.25) / h;
 }
@@ -84,8 +83,11 @@ xm::Instrument looped(const std::string& name, int length, const std::vector<Voi
     return ins;
 }
 
-// A one-shot sound whose last 10 ms fade to silence, so that cutting it off makes no click.
+// A one-shot sound that rises from silence over its first half millisecond and whose last 10 ms
+// fade to silence, so that neither starting nor cutting it off makes a click.
 xm::Instrument one_shot(const std::string& name, std::vector<double> wave) {
+    const std::size_t attack = std::min(wave.size(), static_cast<std::size_t>(kOneShotRate * 0.0005));
+    for (std::size_t i = 0; i < attack; ++i) wave[i] *= static_cast<double>(i) / static_cast<double>(attack);
     const std::size_t tail = std::min(wave.size(), static_cast<std::size_t>(kOneShotRate * 0.010));
     for (std::size_t i = 0; i < tail; ++i) wave[wave.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(tail);
     xm::Instrument ins;
@@ -97,15 +99,16 @@ xm::Instrument one_shot(const std::string& name, std::vector<double> wave) {
 
 int frames(double seconds) { return static_cast<int>(seconds * kOneShotRate); }
 
-// Kick: a sine whose pitch falls from 170 Hz to 48 Hz, a short click, and a body that dies in ~0.35 s.
+// Kick: a sine whose pitch falls from 170 Hz to 52 Hz, a short click, and a body that dies in
+// ~0.22 s, short enough to leave the bass its own low end between beats.
 std::vector<double> kick() {
-    std::vector<double> w(static_cast<std::size_t>(frames(0.40)));
+    std::vector<double> w(static_cast<std::size_t>(frames(0.26)));
     double phase = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i) {
         const double t = static_cast<double>(i) / kOneShotRate;
-        const double freq = 48.0 + 122.0 * exponential(-t / 0.025);
+        const double freq = 52.0 + 118.0 * exponential(-t / 0.025);
         phase += 2.0 * kPi * freq / kOneShotRate;
-        const double body = sine(phase) * exponential(-t / 0.12);
+        const double body = sine(phase) * exponential(-t / 0.07);
         const double click = t < 0.004 ? (1.0 - t / 0.004) * 0.5 : 0.0;
         double v = body + click * sine(phase * 7.0);
         v = v * 1.4;
@@ -227,16 +230,22 @@ std::vector<xm::Instrument> make_instruments() {
 
     xm::Instrument k = one_shot("kick", kick());
     xm::Instrument s = one_shot("snare", snare());
+    // The hats sit well to either side of the centre, the closed right and the open left, the
+    // crash left of the centre opposite the bell.
     xm::Instrument ch = one_shot("closed hat", hat(0.09, 0.018, 0x1234567u));
-    ch.sample.panning = 150;
+    ch.sample.panning = 196;
     xm::Instrument oh = one_shot("open hat", hat(0.40, 0.11, 0x7654321u));
-    oh.sample.panning = 160;
+    oh.sample.panning = 68;
     xm::Instrument cr = one_shot("crash", crash());
-    cr.sample.panning = 110;
+    cr.sample.panning = 84;
 
-    // Bass: a saw with its sub-octave sine; 2 saw cycles and 1 sine cycle in a 256-frame loop.
-    xm::Instrument bass = looped("bass", 2 * kPeriod,
-                                 {{2, 28, soft_saw_spectrum, 1.0}, {1, 1, saw_spectrum, 0.9}});
+    // Bass: a saw with its sub-octave sine, and a second saw 13 cents sharp whose beat against
+    // the first sweeps the tone once per loop: 128 and 129 saw cycles and 64 sine cycles in
+    // a 16384-frame loop (about half a second at C-4).
+    xm::Instrument bass = looped("bass", 128 * kPeriod,
+                                 {{128, 28, soft_saw_spectrum, 0.7},
+                                  {129, 20, soft_saw_spectrum, 0.45},
+                                  {64, 1, saw_spectrum, 0.9}});
     bass.volume_envelope = envelope({{0, 64}, {3, 58}, {10, 36}, {20, 16}, {40, 0}});
     bass.fadeout = 3000;
 
@@ -246,15 +255,18 @@ std::vector<xm::Instrument> make_instruments() {
                                   {256, 6, saw_spectrum, 0.15}});
     lead.volume_envelope = envelope({{0, 64}, {6, 54}, {30, 46}}, 2);
     lead.fadeout = 1800;
+    lead.sample.panning = kLeadPanning;
     lead.vibrato_type = 0;
     lead.vibrato_sweep = 40;
     lead.vibrato_depth = 3;
     lead.vibrato_rate = 12;
 
-    // Arpeggio: a plucked square.
-    xm::Instrument arp = looped("arp", kPeriod, {{1, 13, square_spectrum, 1.0}});
+    // Arpeggio: a plucked pulse whose width sweeps: a saw less the same saw one cycle sharper over
+    // the loop, 64 and 65 cycles in 8192 frames, so the pulse narrows and widens four times a
+    // second at C-4.
+    xm::Instrument arp = looped("arp", 64 * kPeriod, {{64, 13, saw_spectrum, 1.0}, {65, 13, saw_spectrum, -1.0}});
     arp.volume_envelope = envelope({{0, 64}, {3, 44}, {12, 20}, {30, 6}, {48, 0}});
-    arp.sample.panning = 104;
+    arp.sample.panning = 104;  // the notes themselves step from side to side
 
     // Pad: three slightly detuned soft saws (255, 256 and 257 cycles), slow attack and release.
     xm::Instrument pad = looped("pad", 256 * kPeriod,
@@ -265,7 +277,7 @@ std::vector<xm::Instrument> make_instruments() {
     pad.fadeout = 500;
 
     xm::Instrument b = one_shot("bell", bell());
-    b.sample.panning = 150;
+    b.sample.panning = 184;
 
     // Stab: a bright detuned saw chord hit with a fast decay.
     xm::Instrument stab = looped("stab", 128 * kPeriod,

@@ -40,6 +40,9 @@ enum Instrument : std::uint8_t {
     kInstrumentCount = kStab
 };
 
+// The lead's place in the stereo picture (0 left .. 255 right), its sample's own panning.
+constexpr std::uint8_t kLeadPanning = 0x60;
+
 // Every instrument of the module, index i holding instrument i + 1.
 std::vector<xm::Instrument> make_instruments();
 

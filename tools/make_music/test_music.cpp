@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "song.hpp"
+#include "synth.hpp"
 #include "xm_module.hpp"
 
 #ifdef MAKE_MUSIC_HAVE_LIBXMP
@@ -402,6 +404,30 @@ TEST(Module, OneCycleLastsThreeToFourMinutes) {
     EXPECT_LT(p.song_seconds, 240.0);
 }
 
+// Room in the texture: notes struck per second over the whole cycle, every channel together
+// (key-offs are not notes).
+TEST(Module, LeavesSpaceBetweenTheNotes) {
+    const ReadModule m = read_xm(build(false));
+    const Playback p = play(m);
+    long notes = 0;
+    for (int o : m.orders)
+        for (const ReadCell& c : m.patterns[static_cast<std::size_t>(o)].cells) notes += c.note >= 1 && c.note <= 96;
+    const double per_second = static_cast<double>(notes) / p.song_seconds;
+    EXPECT_LT(per_second, 18.0);
+    EXPECT_GT(per_second, 6.0) << "still a dance tune";
+}
+
+// Drum hits are played from their first sample: one that starts away from zero clicks.
+TEST(Instruments, OneShotsStartAtZero) {
+    for (const xm::Instrument& ins : synth::make_instruments()) {
+        if (ins.sample.loop != xm::Loop::None) continue;
+        SCOPED_TRACE(ins.name);
+        ASSERT_FALSE(ins.sample.data.empty());
+        EXPECT_EQ(ins.sample.data.front(), 0);
+        EXPECT_LT(std::abs(ins.sample.data.back()), 64) << "and they end near zero";
+    }
+}
+
 // The show, played against the module's sync commands at several offsets between the music's
 // start and the display frames, goes through all five scenes in one pass of the song and uses
 // every behaviour of each.
@@ -490,6 +516,71 @@ TEST(Choreography, ModelCatchesAFreezeReplacedTooEarly) {
 }
 
 #ifdef MAKE_MUSIC_HAVE_LIBXMP
+// One pass of the song through libxmp at 44.1 kHz, 16-bit stereo, with only the given channels
+// heard (all when none are given).
+std::vector<std::int16_t> render(std::vector<std::uint8_t> file, const std::vector<int>& only = {}) {
+    std::vector<std::int16_t> out;
+    xmp_context ctx = xmp_create_context();
+    if (xmp_load_module_from_memory(ctx, file.data(), static_cast<long>(file.size())) != 0) {
+        xmp_free_context(ctx);
+        ADD_FAILURE() << "libxmp cannot load the module";
+        return out;
+    }
+    xmp_start_player(ctx, 44100, 0);
+    xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
+    if (!only.empty())
+        for (int ch = 0; ch < music::kChannelCount; ++ch)
+            xmp_channel_mute(ctx, ch, std::find(only.begin(), only.end(), ch) == only.end() ? 1 : 0);
+    xmp_frame_info info;
+    for (;;) {
+        if (xmp_play_frame(ctx) != 0) break;
+        xmp_get_frame_info(ctx, &info);
+        if (info.loop_count > 0) break;
+        const auto* samples = static_cast<const std::int16_t*>(info.buffer);
+        out.insert(out.end(), samples, samples + info.buffer_size / 2);
+    }
+    xmp_end_player(ctx);
+    xmp_release_module(ctx);
+    xmp_free_context(ctx);
+    return out;
+}
+
+// Mean power, in dB of full scale, of the 100 ms blocks in which the sound is above -50 dBFS:
+// the level of a part while it plays.
+double playing_level(const std::vector<std::int16_t>& stereo) {
+    constexpr std::size_t kBlock = 4410 * 2;
+    double sum = 0.0;
+    int blocks = 0;
+    for (std::size_t at = 0; at + kBlock <= stereo.size(); at += kBlock) {
+        double power = 0.0;
+        for (std::size_t i = at; i < at + kBlock; ++i) power += (stereo[i] / 32768.0) * (stereo[i] / 32768.0);
+        power /= kBlock;
+        if (power < 1e-5) continue;
+        sum += power;
+        ++blocks;
+    }
+    return blocks == 0 ? -200.0 : 10.0 * std::log10(sum / blocks);
+}
+
+// The melody is heard: the lead, while it plays, within 6 dB of the bass.
+TEST(Mix, LeadSitsNearTheBass) {
+    const std::vector<std::uint8_t> file = build(false);
+    const double lead = playing_level(render(file, {music::kLeadChannel}));
+    const double bass = playing_level(render(file, {music::kBassChannel}));
+    EXPECT_LT(std::fabs(lead - bass), 6.0) << "lead " << lead << " dB, bass " << bass << " dB";
+}
+
+// The song ends on a hit that dies away: its last second is near silence, so the loop back to
+// the intro's quiet pads does not cut anything off.
+TEST(Mix, EndingDiesAwayBeforeTheLoop) {
+    const std::vector<std::int16_t> sound = render(build(false));
+    ASSERT_GT(sound.size(), 44100u * 2 * 10);
+    const std::vector<std::int16_t> last_second(sound.end() - 44100 * 2, sound.end());
+    const std::vector<std::int16_t> hit(sound.end() - 44100 * 2 * 4, sound.end() - 44100 * 2 * 3);
+    EXPECT_LT(playing_level(last_second), -45.0);
+    EXPECT_GT(playing_level(hit), -25.0) << "the final hit itself is loud";
+}
+
 TEST(Module, LibxmpLoadsItWithTheExpectedLength) {
     std::vector<std::uint8_t> file = build(true);
     const Playback p = play(read_xm(file));
