@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "colour.h"
+#include "crater.h"
 #include "detmath.h"
 #include "lettering.h"
 #include "noise.h"
@@ -117,15 +118,25 @@ double range_brightness(const Range& r, double x, double y)
     if (y < top) {
         return -1.0;
     }
-    const double depth = y - top;
     const double below_peak = y - (horizon - peak->height);
     const double spine = peak->x + below_peak * peak->lean +
                          6.0 * (fractal_noise(x / 14.0, y / 14.0, r.seed + 5u, 4096, 4096, 2) - 0.5);
+    // The face right of the spine looks toward the moon.
     const bool lit = x > spine;
-    const double gully = fractal_noise(x / 2.5, y / 10.0, r.seed + 9u, 4096, 4096, 3) - 0.5;
-    const double snow = 9.0 / (9.0 + depth) * (0.6 + 0.8 * fractal_noise(x / 5.0, y / 4.0, r.seed + 13u, 4096, 4096, 2));
-    double v = r.base + (lit ? r.contrast : 0.0) + 0.16 * gully + (lit ? 0.3 : 0.1) * snow;
-    v += 0.16 * smoothstep(horizon - 26.0, horizon, y);  // haze over the water
+    // Gullies run down the fall line of each face, slanting away from the spine.
+    const double fall = lit ? 0.8 : -0.8;
+    const double gully = fractal_noise((x - fall * below_peak) / 3.0, y / 16.0, r.seed + 9u, 4096, 4096, 3) - 0.5;
+    // Snow lies on the upper part of each peak, down to a ragged snow line, and
+    // deeper in the gullies.
+    const double height_above = horizon - y;
+    const double snow_line = peak->height * 0.7 + 10.0 * (fractal_noise(x / 7.0, y / 5.0, r.seed + 13u, 4096, 4096, 3) - 0.5);
+    const double snow = smoothstep(snow_line - 3.0, snow_line + 3.0, height_above + 8.0 * gully);
+    const double rock = r.base + (lit ? r.contrast * 0.55 : 0.0) + 0.14 * gully;
+    const double snowy = lit ? 0.6 + r.contrast * 0.6 : 0.24 + r.base;
+    // The lit faces brighten toward the ridge, where the light grazes them.
+    const double sheen = lit ? 0.12 * clamp01(1.0 - (x - spine) / 18.0) : 0.0;
+    double v = rock + (snowy - rock) * snow + sheen;
+    v += 0.14 * smoothstep(horizon - 26.0, horizon, y);  // haze over the water
     return clamp01(v);
 }
 
@@ -140,35 +151,61 @@ double near_ridge(double x)
 
 struct Pine {
     double x, height;
+    int tiers;
+    std::uint32_t seed;
 };
 
-// Pines on the near hills, standing on the ridge line.
-constexpr Pine pine_row[] = {{8, 62}, {24, 50}, {35, 38}, {46, 30}, {60, 24}, {70, 18}, {262, 16}, {274, 24},
-                             {287, 30}, {300, 44}, {313, 56}};
+// Pines on the near hills, standing on the ridge line, each with its own
+// number of branch tiers.
+constexpr Pine pine_row[] = {{8, 62, 7, 1u},   {24, 50, 6, 2u},  {35, 38, 5, 3u},  {46, 30, 5, 4u},
+                             {60, 24, 4, 5u},  {70, 18, 4, 6u},  {262, 16, 3, 7u}, {274, 24, 4, 8u},
+                             {287, 30, 5, 9u}, {300, 44, 6, 10u}, {313, 56, 7, 11u}};
 
-bool in_pine(double x, double y)
+// Brightness of a pine at (x, y), or a negative value outside every pine. A
+// fir is a stack of tiers, each a skirt of branches drooping from the trunk
+// and widening downward, the lower ones wider; the side toward the moon has
+// a thin lit edge, and a short trunk shows under the lowest tier.
+double pine_brightness(double x, double y)
 {
     for (const Pine& t : pine_row) {
         const double base = horizon - near_ridge(t.x) + 4.0;
+        const double trunk = t.height * 0.1;
         const double top = base - t.height;
         if (y < top || y > base) {
             continue;
         }
-        // Width grows toward the bottom in tiers, giving the ragged edge.
-        const double from_top = (y - top) / t.height;
-        const double tier = from_top * 5.0 - std::floor(from_top * 5.0);
-        const double half_width = t.height * 0.2 * from_top * (0.55 + 0.45 * tier) + 0.6;
-        if (std::fabs(x - t.x) <= half_width) {
-            return true;
+        const double dx = x - t.x;
+        if (y > base - trunk) {
+            if (std::fabs(dx) <= 0.8) {
+                return 0.02;
+            }
+            continue;
         }
+        const double from_top = (y - top) / (t.height - trunk);
+        const double tiers = from_top * t.tiers;
+        const int k = static_cast<int>(std::floor(tiers));
+        const double within = tiers - k;  // 0 at a tier's top, 1 at its hem
+        // Tiers overlap: each starts a little above where the last one ends.
+        const double reach = t.height * (0.07 + 0.16 * (k + 1.0) / t.tiers);
+        const double droop = within * within * (3.0 - 2.0 * within);
+        const double ragged = 1.6 * (lattice_noise(y * 0.9, t.seed * 7.0 + (dx < 0 ? 0.0 : 3.0), t.seed, 4096, 4096) - 0.5);
+        const double half_width = 0.7 + reach * (0.35 + 0.65 * droop) + ragged;
+        const double edge = half_width - std::fabs(dx);
+        if (edge < 0.0) {
+            continue;
+        }
+        const double lit_edge = dx > 0.0 && edge < 1.2 ? 0.38 : 0.0;
+        const double needles = 0.06 * (lattice_noise(x * 0.8, y * 0.8, t.seed + 40u, 4096, 4096) - 0.5);
+        return clamp01(0.06 + 0.1 * within + lit_edge + needles);
     }
-    return false;
+    return -1.0;
 }
 
 Shade above_water(double x, double y)
 {
-    if (in_pine(x, y)) {
-        return {pines, 0.08 + 0.1 * (x > 200 ? 1.0 : 0.0)};
+    const double pine = pine_brightness(x, y);
+    if (pine >= 0.0) {
+        return {pines, pine};
     }
     const double near = horizon - near_ridge(x);
     if (y >= near) {
@@ -192,7 +229,16 @@ Shade above_water(double x, double y)
         const double seas = fractal_noise(x / 11.0, y / 8.0, 75u, 4096, 4096, 3);
         const double limb = std::sqrt(std::max(0.0, 1.0 - px * px - py * py));
         const double dark_sea = smoothstep(0.46, 0.56, seas);
-        return {moon, clamp01(0.62 + 0.3 * limb - 0.42 * dark_sea - 0.08 * (px + py))};
+        // A few craters, lit like the moon itself from the upper left.
+        struct Crater {
+            double x, y, r;
+        };
+        static constexpr Crater craters[] = {{-0.45, 0.35, 0.22}, {0.3, -0.42, 0.16}, {0.5, 0.3, 0.14}, {-0.1, -0.05, 0.1}};
+        double shade = 0.0;
+        for (const Crater& c : craters) {
+            shade += crater_shade((px - c.x) / c.r, (py - c.y) / c.r, -0.7071, -0.7071);
+        }
+        return {moon, clamp01(0.62 + 0.3 * limb - 0.42 * dark_sea - 0.08 * (px + py) + 0.6 * shade)};
     }
     return {sky, sky_brightness(x, y)};
 }
@@ -263,7 +309,10 @@ Picture make_landscape()
             if (path > 0.0) {
                 p.at(x, y) = ramp_index(clamp01(0.15 + 0.85 * path), moon, x, y);
             } else {
-                p.at(x, y) = ramp_index(s.v * (0.72 - 0.2 * below / 62.0), s.ramp, x, y);
+                // Ripple lines, closer together toward the horizon, darken the
+                // mirror in bands.
+                const double line = 0.5 + 0.5 * sin_turns(0.9 * std::sqrt(below + 1.0) + 0.05 * ripple);
+                p.at(x, y) = ramp_index(s.v * (0.72 - 0.2 * below / 62.0) * (0.7 + 0.35 * line), s.ramp, x, y);
             }
         }
     }

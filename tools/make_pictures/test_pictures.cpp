@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "crater.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -349,7 +351,9 @@ TEST_F(Pictures, ZoomedPicturesSitInsideTheirUsedSquareOnColourZero)
                 }
             }
         }
-        EXPECT_GT(inked, 256 * 128 / 5);
+        // The spinning zoomer's picture fills its square, so that shown small it
+        // still reads as one card rather than a few specks.
+        EXPECT_GT(inked, std::string(name) == "vexabig.pcx" ? 256 * 128 * 95 / 100 : 256 * 128 / 5);
     }
     // The logo is shown 48 entries higher; values above 207 would wrap round.
     const Decoded logo = picture("backvx2.pcx");
@@ -384,6 +388,25 @@ TEST_F(Pictures, EachQuarterOfTheSymbolsHoldsOneBoldShape)
         for (int b = a + 1; b < 4; ++b) {
             EXPECT_NE(masks[static_cast<std::size_t>(a)], masks[static_cast<std::size_t>(b)]);
         }
+    }
+}
+
+// Every crater is lit from one side: in the bowl the wall toward the light is
+// in shadow and the far wall is lit; on the raised rim outside it is the
+// other way round; beyond the rim the ground is untouched.
+TEST(Craters, AreShadedFromOneLightDirection)
+{
+    for (const auto& [lx, ly] : std::vector<std::pair<double, double>>{{-0.7071, -0.7071}, {1.0, 0.0}, {0.0, 1.0}}) {
+        SCOPED_TRACE(std::to_string(lx) + "," + std::to_string(ly));
+        const double near_wall = pictures::crater_shade(0.7 * lx, 0.7 * ly, lx, ly);
+        const double far_wall = pictures::crater_shade(-0.7 * lx, -0.7 * ly, lx, ly);
+        const double near_rim = pictures::crater_shade(1.1 * lx, 1.1 * ly, lx, ly);
+        const double far_rim = pictures::crater_shade(-1.1 * lx, -1.1 * ly, lx, ly);
+        EXPECT_LT(near_wall, far_wall - 0.2);
+        EXPECT_LT(near_wall, 0.0);
+        EXPECT_GT(near_rim, far_rim + 0.1);
+        EXPECT_GT(near_rim, 0.0);
+        EXPECT_EQ(pictures::crater_shade(1.4 * lx, 1.4 * ly, lx, ly), 0.0);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crater.h"
 #include "detmath.h"
 #include "lettering.h"
 #include "noise.h"
@@ -52,20 +53,15 @@ double moon_brightness(int x, int y)
     static const Crater craters[] = {{96, 168, 13}, {206, 158, 9},  {246, 186, 15}, {140, 190, 7},
                                      {180, 178, 5}, {60, 194, 10},  {118, 150, 4},  {270, 172, 6},
                                      {226, 194, 5}, {160, 146, 3.5}, {84, 182, 3}};
+    // The light across the picture, for the craters' walls and rims.
+    const double ls = std::sqrt(lx * lx + ly * ly);
     for (const Crater& c : craters) {
         // Craters are flattened toward the limb.
         const double sy = c.y - moon_y;
         const double squash = std::max(0.35, std::sqrt(std::max(0.0, 1.0 - (sy * sy) / (moon_r * moon_r))));
         const double dx = (x + 0.5 - c.x) / c.r;
         const double dy = (y + 0.5 - c.y) / (c.r * squash);
-        const double d = std::sqrt(dx * dx + dy * dy);
-        if (d < 1.0) {
-            // Floor in shadow on the lit side, bright on the far wall.
-            albedo -= 0.22 * (1.0 - d);
-            albedo += 0.3 * (dx * 0.5 + dy * 0.8) * smoothstep(0.55, 1.0, d);
-        } else if (d < 1.25) {
-            albedo += 0.12 * (1.25 - d) / 0.25;  // bright rim
-        }
+        albedo += crater_shade(dx, dy, lx / ls, ly / ls);
     }
     return clamp01(0.06 + lambert * albedo * 1.05);
 }
