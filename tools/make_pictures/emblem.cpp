@@ -109,7 +109,7 @@ void paint_panel(Picture& p)
                     continue;
                 }
                 // Upper and left sides catch the light; lower and right are in shade.
-                const bool lit = (y - y0) < (x1 - x) && (x - x0) < (y1 - y);
+                const bool lit = std::min(y - y0, x - x0) <= std::min(x1 - x, y1 - y);
                 const double v = (lit ? 0.78 : 0.34) - 0.12 * inset;
                 p.at(x, y) = ramp_index(v, chrome, x, y);
                 continue;
@@ -173,13 +173,15 @@ Picture make_emblem()
     TextPaint name;
     name.body = chrome;
     name.face = chrome_face;
-    name.bevel = 2.0;
-    name.outline = 1.8;
+    name.bevel = 1.6;
+    name.outline = 1.5;
     name.outline_colour = outline;
-    name.shadow_dx = 3;
-    name.shadow_dy = 3;
+    name.shadow_dx = 2;
+    name.shadow_dy = 2;
     name.shadow_colour = outline;
-    paint_text(p, set_text("VEXALUNE", cx, cy - 18.0, 36.0, 0.24, 0.35), name);
+    // The name fits the middle 160x100 texels, all that the scene shows of the
+    // picture at its largest, so it reads whole at every size.
+    paint_text(p, set_text("VEXALUNE", cx, cy - 11.0, 22.0, 0.24, 0.35), name);
     return p;
 }
 
