@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -20,6 +23,8 @@ constexpr char show_screen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char hide_screen[] = "\x18\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 // How long the rest of an escape sequence may take after its ESC.
 constexpr int escape_sequence_ms = 30;
+// The show cannot go on (like a failure of the sound kit).
+constexpr int exit_cannot_go_on = 255;
 
 termios saved_mode;
 volatile sig_atomic_t raw_active = 0;
@@ -107,11 +112,32 @@ void on_continue(int) {
     }
 }
 
+// An exception nobody caught (memory or threads running out, in any
+// thread): hand the terminal back and say what happened, instead of an
+// abort.
+[[noreturn]] void on_terminate() {
+    restore_now();
+    if (std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            std::fputs("demo: cannot go on: out of memory\n", stderr);
+        } catch (const std::exception& exception) {
+            std::fprintf(stderr, "demo: cannot go on: %s\n", exception.what());
+        } catch (...) {
+            std::fputs("demo: cannot go on: an unexpected error\n", stderr);
+        }
+    }
+    std::fflush(stdout);
+    std::_Exit(exit_cannot_go_on);
+}
+
 }  // namespace
 
 void terminal_install_handlers() {
     if (handlers_installed) return;
     handlers_installed = true;
+    std::set_terminate(on_terminate);
     std::atexit(restore_now);
     install(SIGINT, on_interrupt);
     for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
