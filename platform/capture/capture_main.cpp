@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     const int demo_argc = static_cast<int>(demo_words.size());
 
     const int32_t cycles = parse_cycle_count(demo_argc, demo_argv.data());
-    if (cycles < 0 && options.max_frames == 0)
-        return bad_use("the show would run for ever (-loop or a negative count): add --max-frames N");
+    if (cycles < 0 && options.max_frames == 0 && !options.has_range)
+        return bad_use("the show would run for ever (-loop or a negative count): add --max-frames N or --range");
 
     const std::string base = current_directory();
     for (std::string* path : {&options.video, &options.wav, &options.frames, &options.syncs})

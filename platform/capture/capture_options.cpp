@@ -9,8 +9,15 @@ const char* const capture_usage =
     "  --video FILE        video with sound through ffmpeg (.mp4, .mov, .m4v or .mkv)\n"
     "  --wav FILE          the sound alone, 16-bit PCM stereo\n"
     "  --frames DIR        every display frame as DIR/frame-NNNNNN.png (indexed colour)\n"
-    "  --range FIRST:LAST  with --frames, only frames FIRST to LAST\n"
+    "  --range FIRST:LAST  only display frames FIRST to LAST in every output: a clip of the\n"
+    "                      show, its sound from the first sample of frame FIRST\n"
     "  --syncs FILE        CSV of every music sync delivered to the show\n"
+    "  --quality Q         the video's encoding, measured on two cores for one cycle:\n"
+    "                        draft   DRAFT_COST\n"
+    "                        normal  NORMAL_COST (the default)\n"
+    "                        best    BEST_COST\n"
+    "  --threads N         encoder threads (1-16, default one a processor); the video's\n"
+    "                      bytes depend on N and nothing else of the machine\n"
     "  --seed N            the timer byte the show seeds its random numbers with (0-255, default 0)\n"
     "  --max-frames N      press Esc at display frame N\n"
     "  --dir DIR           directory holding the show's files; without it, the current\n"
@@ -75,7 +82,7 @@ bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions
         }
         const bool known = word == "--video" || word == "--wav" || word == "--frames" || word == "--range" ||
                            word == "--syncs" || word == "--seed" || word == "--max-frames" || word == "--dir" ||
-                           word == "--rate";
+                           word == "--rate" || word == "--quality" || word == "--threads";
         if (!known) {
             error = "unknown option " + word;
             return false;
@@ -120,6 +127,23 @@ bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions
                 return false;
             }
             options.max_frames = number;
+        } else if (word == "--quality") {
+            if (value == "draft") {
+                options.quality = VideoQuality::draft;
+            } else if (value == "normal") {
+                options.quality = VideoQuality::normal;
+            } else if (value == "best") {
+                options.quality = VideoQuality::best;
+            } else {
+                error = "--quality wants draft, normal or best, got " + value;
+                return false;
+            }
+        } else if (word == "--threads") {
+            if (!read_number(value, number) || number < 1 || number > 16) {
+                error = "--threads wants a number from 1 to 16, got " + value;
+                return false;
+            }
+            options.threads = static_cast<int>(number);
         } else if (word == "--rate") {
             if (!read_number(value, number) || number < 8000 || number > 48000) {
                 error = "--rate wants a sample rate from 8000 to 48000, got " + value;
@@ -129,9 +153,5 @@ bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions
         }
     }
     options.demo_args.assign(words.begin() + static_cast<long>(i), words.end());
-    if (options.has_range && options.frames.empty()) {
-        error = "--range only applies to --frames";
-        return false;
-    }
     return true;
 }

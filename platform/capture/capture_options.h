@@ -6,14 +6,20 @@
 #include <string>
 #include <vector>
 
+// How hard the video encoder works: the time a frame takes against the
+// file's size and faithfulness.
+enum class VideoQuality { draft, normal, best };
+
 struct CaptureOptions {
     std::string video;       // video and audio through ffmpeg
     std::string wav;         // audio alone, 16-bit PCM
     std::string frames;      // directory for one indexed PNG per display frame
-    bool has_range = false;  // with frames: only first..last
+    bool has_range = false;  // every output covers only frames first..last
     uint64_t range_first = 0;
     uint64_t range_last = 0;
     std::string syncs;       // CSV of every sync callback
+    VideoQuality quality = VideoQuality::normal;
+    int threads = 0;         // encoder threads; 0: one a processor, up to 16
     uint8_t seed = 0;        // the byte port 0x40 gives
     uint64_t max_frames = 0;  // 0: no limit; else Esc is down from this frame on
     std::string dir;         // the show's files; empty: see default_show_folder

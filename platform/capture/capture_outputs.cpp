@@ -46,7 +46,7 @@ CaptureOutputs::~CaptureOutputs() {
 bool CaptureOutputs::open(const CaptureOptions& options, std::string& error) {
     options_ = options;
     if (!options.video.empty()) {
-        if (!video_.open(options.video, error)) return false;
+        if (!video_.open(options.video, options.quality, options.threads, error)) return false;
         video_open_ = true;
     }
     if (!options.syncs.empty()) {
@@ -83,11 +83,19 @@ bool CaptureOutputs::open(const CaptureOptions& options, std::string& error) {
     return true;
 }
 
-void CaptureOutputs::write_audio(const int16_t* samples, size_t frames) { wav_.write(samples, frames); }
+bool CaptureOutputs::in_range(uint64_t index) const {
+    return !options_.has_range || (index >= options_.range_first && index <= options_.range_last);
+}
+
+// A frame's sound is exactly the samples the clock advanced through in it,
+// so a clip's sound begins on the first sample of its first frame.
+void CaptureOutputs::write_audio(uint64_t index, const int16_t* samples, size_t frames) {
+    if (in_range(index)) wav_.write(samples, frames);
+}
 
 void CaptureOutputs::log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t pattern, uint32_t row,
                               uint32_t channel, uint32_t value) {
-    if (syncs_ == nullptr || syncs_errno_ != 0) return;
+    if (syncs_ == nullptr || syncs_errno_ != 0 || !in_range(frame)) return;
     if (std::fprintf(syncs_, "%llu,%llu,%u,%u,%u,%u,%u\n", static_cast<unsigned long long>(frame),
                      static_cast<unsigned long long>(sample), order, pattern, row, channel, value) < 0)
         syncs_errno_ = errno != 0 ? errno : EIO;
@@ -102,10 +110,7 @@ bool CaptureOutputs::write_png(uint64_t index, const uint8_t* pixels, const uint
         error = write_error(file.path(), errno);
         return false;
     }
-    if (!file.commit(error)) return false;
-    if (pngs_written_++ == 0) first_png_ = index;
-    last_png_ = index;
-    return true;
+    return file.commit(error);
 }
 
 bool CaptureOutputs::write_frame(uint64_t index, const uint8_t* pixels, const uint8_t dac[768], std::string& error) {
@@ -119,8 +124,10 @@ bool CaptureOutputs::write_frame(uint64_t index, const uint8_t* pixels, const ui
         error = write_error(options_.syncs, syncs_errno_);
         return false;
     }
-    const bool want_png = !options_.frames.empty() &&
-                          (!options_.has_range || (index >= options_.range_first && index <= options_.range_last));
+    if (!in_range(index)) return true;
+    if (range_frames_++ == 0) first_in_range_ = index;
+    last_in_range_ = index;
+    const bool want_png = !options_.frames.empty();
     if (!want_png && !video_open_) return true;
     uint8_t palette[768];
     for (int i = 0; i < 768; ++i) palette[i] = vga_component_to_8bit(dac[i]);
@@ -133,15 +140,15 @@ bool CaptureOutputs::write_frame(uint64_t index, const uint8_t* pixels, const ui
 }
 
 void CaptureOutputs::report_frame_range() const {
-    if (options_.frames.empty() || !options_.has_range) return;
+    if (!options_.has_range) return;
     const auto number = [](uint64_t n) { return std::to_string(n); };
     const std::string asked = number(options_.range_first) + ".." + number(options_.range_last);
     const std::string ended = "the show ended at frame " + number(frames_seen_);
-    if (pngs_written_ == 0)
+    if (range_frames_ == 0)
         std::fprintf(stderr, "demo-capture: no frame in %s: %s\n", asked.c_str(), ended.c_str());
-    else if (last_png_ < options_.range_last)
-        std::fprintf(stderr, "demo-capture: frames %s..%s written of %s: %s\n", number(first_png_).c_str(),
-                     number(last_png_).c_str(), asked.c_str(), ended.c_str());
+    else if (last_in_range_ < options_.range_last)
+        std::fprintf(stderr, "demo-capture: frames %s..%s written of %s: %s\n", number(first_in_range_).c_str(),
+                     number(last_in_range_).c_str(), asked.c_str(), ended.c_str());
 }
 
 bool CaptureOutputs::finish(std::string& error) {

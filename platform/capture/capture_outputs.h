@@ -23,8 +23,8 @@ public:
     // Opens every output the options ask for; false with a message, and
     // nothing left behind or changed, when one cannot be written.
     bool open(const CaptureOptions& options, std::string& error);
-    // Interleaved stereo 16-bit samples.
-    void write_audio(const int16_t* samples, size_t frames);
+    // Interleaved stereo 16-bit samples, the sound of display frame `index`.
+    void write_audio(uint64_t index, const int16_t* samples, size_t frames);
     void log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t pattern, uint32_t row,
                   uint32_t channel, uint32_t value);
     // One display frame: colour indices and the DAC's 6-bit components.
@@ -39,6 +39,8 @@ public:
     void abandon();
 
 private:
+    // Whether display frame `index` is in the --range (or there is none).
+    bool in_range(uint64_t index) const;
     bool write_png(uint64_t index, const uint8_t* pixels, const uint8_t palette[768], std::string& error);
     void report_frame_range() const;
 
@@ -52,6 +54,6 @@ private:
     int syncs_errno_ = 0;       // the first failed write's error
     bool made_frames_dir_ = false;
     uint64_t frames_seen_ = 0;  // display frames the show ended
-    uint64_t pngs_written_ = 0;
-    uint64_t first_png_ = 0, last_png_ = 0;
+    uint64_t range_frames_ = 0;  // display frames within the --range
+    uint64_t first_in_range_ = 0, last_in_range_ = 0;
 };

@@ -77,7 +77,7 @@ void advance_frame() {
     state.audio.assign(count * 2, 0);
     state.syncs.clear();
     if (state.player != nullptr) music_render(state.player, state.audio.data(), count, state.syncs);
-    if (state.outputs != nullptr) state.outputs->write_audio(state.audio.data(), count);
+    if (state.outputs != nullptr) state.outputs->write_audio(index, state.audio.data(), count);
     state.samples = end;
 
     for (const TimedSync& sync : state.syncs) {
@@ -103,10 +103,15 @@ void advance_frame() {
 
 void capture_setup(const CaptureOptions& options, CaptureOutputs* outputs, int32_t cycles) {
     state.options = options;
+    // Nothing after a --range is written, so the show ends there, through
+    // Esc as with --max-frames; the frames before it do not change.
+    if (options.has_range && options.range_last < UINT64_MAX &&
+        (options.max_frames == 0 || options.max_frames > options.range_last + 1))
+        state.options.max_frames = options.range_last + 1;
     state.outputs = outputs;
     state.cycles = cycles;
     state.progress.start();
-    if (options.max_frames > 0) state.progress.set_total(options.max_frames);
+    if (state.options.max_frames > 0) state.progress.set_total(state.options.max_frames);
 }
 
 void capture_end(int status) {

@@ -15,24 +15,41 @@ extern char** environ;
 
 namespace {
 
-constexpr int source_width = 320;
-constexpr int source_height = 200;
-constexpr int scale_x = 5;
-constexpr int scale_y = 6;
-constexpr int out_width = source_width * scale_x;
-constexpr int out_height = source_height * scale_y;
 const char* const frame_rate = "125875/1796";
 // Mov-family files keep each frame's time exactly with this time scale:
 // one frame is 1796 ticks.
 const char* const time_scale = "125875";
-// The display's colours are sRGB, whose primaries are those of BT.709: the
-// video says so and converts with that matrix.
-const char* const colour_conversion = "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int";
-// Frames go down the pipe at the display's own 320x200; ffmpeg repeats each
-// pixel 5 times across and 6 times down (exact for whole factors) before the
-// colour conversion, so the pipe carries 30 times less.
-const std::string upscale_then_convert =
-    "scale=" + std::to_string(out_width) + ":" + std::to_string(out_height) + ":flags=neighbor," + colour_conversion;
+
+// x264's settings for each quality. Slice threads split every frame into
+// one slice a thread: unlike frame threads, the output then depends on
+// nothing but the input, these settings and the thread count, whatever the
+// machine's load. The picture is a few hundred flat 5x6 blocks a row with
+// sharp edges, which x264's fastest analysis codes well; the time saved goes
+// into a lower CRF, arithmetic coding and B-frames. Deblocking stays off in
+// the fast two: it would soften the single pixels.
+struct EncoderSettings {
+    const char* preset;
+    const char* tune;  // empty: none
+    const char* params;
+    const char* crf;
+};
+
+EncoderSettings encoder_settings(VideoQuality quality) {
+    switch (quality) {
+        case VideoQuality::draft:
+            return {"ultrafast", "", "keyint=700", "23"};
+        case VideoQuality::best:
+            return {"veryfast", "animation", "keyint=700", "15"};
+        case VideoQuality::normal:
+            break;
+    }
+    return {"ultrafast", "", "cabac=1:bframes=3:keyint=700", "17"};
+}
+
+int default_threads() {
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    return processors < 1 ? 1 : processors > 16 ? 16 : static_cast<int>(processors);
+}
 
 std::string lower_extension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -105,7 +122,7 @@ std::string find_program(const std::string& name) {
 
 VideoPipe::~VideoPipe() { abandon(); }
 
-bool VideoPipe::open(const std::string& path, std::string& error) {
+bool VideoPipe::open(const std::string& path, VideoQuality quality, int threads, std::string& error) {
     const std::string ext = lower_extension(path);
     if (ext == "mp4" || ext == "mov" || ext == "m4v") {
         // The widely played form: colour at half resolution, AAC sound.
@@ -140,16 +157,17 @@ bool VideoPipe::open(const std::string& path, std::string& error) {
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    planes_ = std::make_unique<VideoPlanes>(pixel_format_ == "yuv444p");
+    const EncoderSettings settings = encoder_settings(quality);
+    std::string params = std::string("sliced-threads=1:") + settings.params;
     std::vector<std::string> args = common_flags();
-    // x264 splits each frame into two slices, one a thread: unlike frame
-    // threads, the output then depends on nothing but the input and these
-    // settings, whatever the machine and its load.
-    append(args, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
-                  std::to_string(source_width) + "x" + std::to_string(source_height), "-framerate", frame_rate,
-                  "-i", "pipe:0", "-an", "-vf", upscale_then_convert, "-pix_fmt", pixel_format_, "-colorspace", "bt709",
-                  "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-c:v", "libx264",
-                  "-threads", "2", "-x264-params", "sliced-threads=1", "-preset", "veryfast", "-tune", "animation",
-                  "-crf", "18", "-flags", "+bitexact", "-fflags", "+bitexact"});
+    append(args, {"-f", "rawvideo", "-pix_fmt", pixel_format_, "-video_size",
+                  std::to_string(video_width) + "x" + std::to_string(video_height), "-framerate", frame_rate,
+                  "-i", "pipe:0", "-an", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                  "-color_range", "tv", "-c:v", "libx264", "-threads",
+                  std::to_string(threads > 0 ? threads : default_threads()), "-preset", settings.preset});
+    if (settings.tune[0] != '\0') append(args, {"-tune", settings.tune});
+    append(args, {"-x264-params", params, "-crf", settings.crf, "-flags", "+bitexact", "-fflags", "+bitexact"});
     if (mov_family_) append(args, {"-video_track_timescale", time_scale});
     args.push_back(part_.temporary());
     encoder_ = spawn_ffmpeg(args, fds[0]);
@@ -161,16 +179,21 @@ bool VideoPipe::open(const std::string& path, std::string& error) {
         return false;
     }
     pipe_ = fds[1];
-    frame_rgb_.resize(static_cast<size_t>(source_width) * source_height * 3);
     return true;
 }
 
 bool VideoPipe::write_frame(const uint8_t* pixels, const uint8_t palette_rgb[768]) {
     if (pipe_ < 0 || failed_) return false;
-    uint8_t* at = frame_rgb_.data();
-    for (int i = 0; i < source_width * source_height; ++i, at += 3) std::memcpy(at, palette_rgb + pixels[i] * 3, 3);
-    const uint8_t* data = frame_rgb_.data();
-    size_t left = frame_rgb_.size();
+    const size_t pixel_count = static_cast<size_t>(video_source_width) * video_source_height;
+    const bool repeat = !last_pixels_.empty() && std::memcmp(last_pixels_.data(), pixels, pixel_count) == 0 &&
+                        std::memcmp(last_palette_, palette_rgb, sizeof last_palette_) == 0;
+    if (!repeat) {
+        planes_->build(pixels, palette_rgb);
+        last_pixels_.assign(pixels, pixels + pixel_count);
+        std::memcpy(last_palette_, palette_rgb, sizeof last_palette_);
+    }
+    const uint8_t* data = planes_->data();
+    size_t left = planes_->size();
     while (left > 0) {
         const ssize_t n = ::write(pipe_, data, left);
         if (n < 0 && errno == EINTR) continue;

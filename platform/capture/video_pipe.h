@@ -1,16 +1,20 @@
-// The video output: display frames piped raw at 320x200 to an ffmpeg process
-// that upscales them 5x6 (nearest neighbour) to 1600x1200, the 4:3 shape of
-// the original display, at 125875/1796 frames per second; when the show ends, a second
-// ffmpeg run muxes that video with the finished WAV sound.
+// The video output: display frames turned into Y'CbCr planes at 1600x1200
+// (each pixel a 5x6 block, the 4:3 shape of the original display) and piped
+// raw to an ffmpeg process that encodes them with x264 at 125875/1796 frames
+// per second; when the show ends, a second ffmpeg run muxes that video with
+// the finished WAV sound.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/capture/capture_options.h"
 #include "platform/capture/output_file.h"
+#include "platform/capture/video_planes.h"
 
 // Where ffmpeg is found on the PATH; empty when it is not there.
 std::string find_program(const std::string& name);
@@ -22,8 +26,9 @@ public:
     VideoPipe& operator=(const VideoPipe&) = delete;
     ~VideoPipe();
 
-    // Checks the container and starts the encoder; false with a message.
-    bool open(const std::string& path, std::string& error);
+    // Checks the container and starts the encoder with `threads` threads
+    // (0: one a processor); false with a message.
+    bool open(const std::string& path, VideoQuality quality, int threads, std::string& error);
     // One 320x200 frame of colour indices and its 768-byte 8-bit palette.
     bool write_frame(const uint8_t* pixels, const uint8_t palette_rgb[768]);
     // Ends the encoder, then muxes its video with the WAV file into the
@@ -48,5 +53,8 @@ private:
     int pipe_ = -1;
     bool failed_ = false;
     uint64_t frames_ = 0;
-    std::vector<uint8_t> frame_rgb_;  // one frame in RGB, 320x200
+    std::unique_ptr<VideoPlanes> planes_;
+    // The last frame sent: a frame that repeats it is sent again as it is.
+    std::vector<uint8_t> last_pixels_;
+    uint8_t last_palette_[768] = {};
 };

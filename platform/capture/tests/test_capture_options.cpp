@@ -42,7 +42,8 @@ TEST(CaptureOptions, ReadsEveryOption) {
     CaptureOptions options;
     std::string error;
     ASSERT_TRUE(parse_capture_options({"--video", "v.mp4", "--wav=a.wav", "--frames", "f", "--range", "10:20",
-                                       "--syncs", "s.csv", "--seed", "42", "--dir", "show", "--rate", "48000"},
+                                       "--syncs", "s.csv", "--seed", "42", "--dir", "show", "--rate", "48000",
+                                       "--quality", "best", "--threads", "3"},
                                       options, error))
         << error;
     EXPECT_EQ(options.video, "v.mp4");
@@ -55,7 +56,15 @@ TEST(CaptureOptions, ReadsEveryOption) {
     EXPECT_EQ(options.seed, 42);
     EXPECT_EQ(options.dir, "show");
     EXPECT_EQ(options.rate, 48000);
+    EXPECT_EQ(options.quality, VideoQuality::best);
+    EXPECT_EQ(options.threads, 3);
     EXPECT_TRUE(options.demo_args.empty());
+
+    CaptureOptions defaults;
+    ASSERT_TRUE(parse_capture_options({"--quality=draft"}, defaults, error)) << error;
+    EXPECT_EQ(defaults.quality, VideoQuality::draft);
+    EXPECT_EQ(defaults.threads, 0);
+    EXPECT_EQ(CaptureOptions{}.quality, VideoQuality::normal);
 }
 
 struct Refused {
@@ -82,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"--max-frames", "0"}, "--max-frames"}, Refused{{"--max-frames", "-5"}, "--max-frames"},
                       Refused{{"--frames", "f", "--range", "9:3"}, "--range"},
                       Refused{{"--frames", "f", "--range", "9"}, "--range"},
-                      Refused{{"--range", "1:2"}, "--range only applies to --frames"},
+                      Refused{{"--quality", "fine"}, "--quality"}, Refused{{"--threads", "0"}, "--threads"},
+                      Refused{{"--threads", "17"}, "--threads"},
                       Refused{{"--rate", "1000"}, "--rate"}));
 
 }  // namespace

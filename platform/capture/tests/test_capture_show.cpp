@@ -132,9 +132,27 @@ TEST(CaptureShow, SameFilesAndOptionsGiveIdenticalOutputs) {
     EXPECT_EQ(run_a.run.out, run_b.run.out);
     EXPECT_TRUE(read_bytes(a / "syncs.csv") == read_bytes(b / "syncs.csv"));
     EXPECT_TRUE(read_bytes(a / "sound.wav") == read_bytes(b / "sound.wav"));
-    // Asking for frames changes nothing else.
-    EXPECT_TRUE(read_bytes(a / "syncs.csv") == read_bytes(first_dir / "syncs.csv"));
-    EXPECT_TRUE(read_bytes(a / "sound.wav") == read_bytes(first_dir / "sound.wav"));
+
+    // The range cuts the sound and the sync log to the same frames, and
+    // leaves what is in them as the whole run has it: the sound begins on
+    // the first sample of the first frame.
+    const std::vector<uint8_t> whole_sound = read_bytes(first_dir / "sound.wav");
+    const std::vector<uint8_t> clip_sound = read_bytes(a / "sound.wav");
+    ASSERT_TRUE(run_a.wav.valid);
+    EXPECT_EQ(run_a.wav.frames, samples_by(tunnel + 151) - samples_by(tunnel));
+    ASSERT_GE(whole_sound.size(), 44 + samples_by(tunnel + 151) * 4);
+    EXPECT_TRUE(std::equal(clip_sound.begin() + 44, clip_sound.end(),
+                           whole_sound.begin() + 44 + static_cast<long>(samples_by(tunnel) * 4)));
+    std::vector<SyncLine> expected_syncs;
+    for (const SyncLine& s : first.syncs)
+        if (s.frame >= tunnel && s.frame <= tunnel + 150) expected_syncs.push_back(s);
+    ASSERT_EQ(run_a.syncs.size(), expected_syncs.size());
+    ASSERT_FALSE(expected_syncs.empty());
+    for (size_t i = 0; i < expected_syncs.size(); ++i) {
+        EXPECT_EQ(run_a.syncs[i].frame, expected_syncs[i].frame) << i;
+        EXPECT_EQ(run_a.syncs[i].sample, expected_syncs[i].sample) << i;
+        EXPECT_EQ(run_a.syncs[i].value, expected_syncs[i].value) << i;
+    }
 
     size_t compared = 0;
     for (const auto& entry : fs::directory_iterator(a / "frames")) {
@@ -292,6 +310,66 @@ INSTANTIATE_TEST_SUITE_P(Containers, CaptureVideo,
                              return std::string(info.param.file).substr(5);
                          });
 
+// The mean PSNR (dB, all three colours) of the video against the lossless
+// frames in `frames` from frame `first` on, both as 8-bit RGB at 1600x1200:
+// the video decoded as it is tagged (BT.709, limited range), the frames'
+// pixels repeated 5x6. 0 when ffmpeg gives no figure.
+double video_psnr(const fs::path& video, const fs::path& frames, uint64_t first) {
+    const std::string command =
+        "ffmpeg -nostdin -hide_banner -i " + quoted(video) + " -framerate 125875/1796 -start_number " +
+        std::to_string(first) + " -i " + quoted((frames / "frame-%06d.png").string()) +
+        " -lavfi '[0:v]scale=in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,"
+        "format=rgb24,settb=AVTB,setpts=N[d];[1:v]scale=1600:1200:flags=neighbor,format=rgb24,settb=AVTB,"
+        "setpts=N[r];[d][r]psnr=shortest=1' -fps_mode passthrough -f null - 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    const size_t at = out.find(" average:");
+    return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 9);
+}
+
+struct ClipCase {
+    const char* name;
+    uint64_t first, last;
+    double min_psnr;  // what the earlier encoder reached on these frames
+};
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
+class CaptureVideoClip : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(CaptureVideoClip, IsFaithfulToTheFramesAndTheSameEachRun) {
+    REQUIRE_SHOW();
+    const ClipCase& c = GetParam();
+    const std::string range = std::to_string(c.first) + ":" + std::to_string(c.last);
+    const std::vector<std::string> words{"--dir", SHOW_DIR, "--video", "clip.mp4", "--frames", "frames",
+                                         "--range", range, "--threads", "2"};
+    ScratchDir dir, again;
+    const RunResult run = run_capture(dir, words);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const uint64_t frames = c.last - c.first + 1;
+    EXPECT_EQ(probe(dir / "clip.mp4", "v:0", "nb_read_frames", "-count_frames"), std::to_string(frames));
+    const uint64_t sound = decoded_sound_frames(dir / "clip.mp4");
+    const uint64_t expected = samples_by(c.last + 1) - samples_by(c.first);
+    EXPECT_LE(sound, expected + 1024);
+    EXPECT_GE(sound + 1024, expected);
+
+    const double psnr = video_psnr(dir / "clip.mp4", dir / "frames", c.first);
+    EXPECT_GE(psnr, c.min_psnr);
+
+    ASSERT_EQ(run_capture(again, words).status, 0);
+    EXPECT_TRUE(read_bytes(dir / "clip.mp4") == read_bytes(again / "clip.mp4")) << "a second run gave another file";
+}
+
+// The two scenes that change every pixel every frame, the hardest to encode.
+INSTANTIATE_TEST_SUITE_P(Scenes, CaptureVideoClip,
+                         ::testing::Values(ClipCase{"rotozoomer", 5000, 5059, 31.5},
+                                           ClipCase{"tunnel", 12000, 12059, 33.8}),
+                         [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
 struct BadUse {
     const char* name;
     std::vector<std::string> words;
@@ -327,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadUse{"no_ffmpeg", {"--syncs", "s.csv", "--video", "v.mp4"}, "PATH=/nonexistent-dir", "ffmpeg"},
         BadUse{"unknown_container", {"--video", "v.avi"}, "", ".mkv"},
         BadUse{"missing_show_dir", {"--wav", "a.wav", "--dir", "/nonexistent-dir"}, "", "does not exist"},
-        BadUse{"range_without_frames", {"--range", "1:5"}, "", "--range"}),
+        BadUse{"unknown_quality", {"--video", "v.mp4", "--quality", "fine"}, "", "--quality"}),
     [](const ::testing::TestParamInfo<BadUse>& info) { return std::string(info.param.name); });
 
 }  // namespace
