@@ -8,7 +8,7 @@ endif
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test build deps bench clean test-sanitize fuzz install deb web web-deps serve test-web bench-web
+.PHONY: play test build deps bench bench-video clean test-sanitize fuzz install deb web web-deps serve test-web bench-web
 
 play: build
 	@if [ ! -f $(BUILD)/show/vexalun4.xm ]; then \
@@ -20,6 +20,10 @@ test: build
 
 bench: build
 	cmake --build $(BUILD) --target bench -j $(JOBS)
+
+# Times a 1,000-frame video capture at each --quality (see BENCHMARKS.md).
+bench-video: build
+	sh bench/video_bench.sh $(BUILD)/bin/demo-capture $(BUILD)/show
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDEMO_WERROR=$(WERROR)

@@ -311,16 +311,16 @@ INSTANTIATE_TEST_SUITE_P(Containers, CaptureVideo,
                          });
 
 // The mean PSNR (dB, all three colours) of the video against the lossless
-// frames in `frames` from frame `first` on, both as 8-bit RGB at 1600x1200:
-// the video decoded as it is tagged (BT.709, limited range), the frames'
-// pixels repeated 5x6. 0 when ffmpeg gives no figure.
+// frames in `frames` from frame `first` on, both as planar 8-bit RGB at
+// 1600x1200: the video decoded as it is tagged (BT.709, limited range), the
+// frames' pixels repeated 5x6. 0 when ffmpeg gives no figure.
 double video_psnr(const fs::path& video, const fs::path& frames, uint64_t first) {
     const std::string command =
         "ffmpeg -nostdin -hide_banner -i " + quoted(video) + " -framerate 125875/1796 -start_number " +
         std::to_string(first) + " -i " + quoted((frames / "frame-%06d.png").string()) +
         " -lavfi '[0:v]scale=in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,"
-        "format=rgb24,settb=AVTB,setpts=N[d];[1:v]scale=1600:1200:flags=neighbor,format=rgb24,settb=AVTB,"
-        "setpts=N[r];[d][r]psnr=shortest=1' -fps_mode passthrough -f null - 2>&1";
+        "format=gbrp,settb=AVTB,setpts=N[d];[1:v]format=gbrp,scale=1600:1200:flags=neighbor,format=gbrp,"
+        "settb=AVTB,setpts=N[r];[d][r]psnr=shortest=1' -fps_mode passthrough -f null - 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return 0;
     std::string out;
