@@ -26,8 +26,30 @@ bool AudioOutput::open(const KitSettings& settings, std::string& reason) {
     rate_ = settings.mix.rate;
     frame_bytes_ = (settings.mix.stereo ? 2u : 1u) * (settings.mix.sixteen_bit ? 2u : 1u);
     silence_ = settings.mix.sixteen_bit ? 0 : 0x80;
-    if (settings.device == OutputDevice::none) return true;
+    log_.open_from_environment();
+    log_.line("rate " + std::to_string(rate_));
+    path_ = SoundPath::silent;
+    if (settings.device == OutputDevice::none) {
+        log_.line("path silent");
+        return true;
+    }
+    // The system's default device is the sound server's, where one answers:
+    // it says when each frame is heard. Devices picked by name are SDL's.
+    std::string server_reason;
+    if (settings.device == OutputDevice::system_default && sound_server_wanted() &&
+        server_.open(settings.mix, &AudioOutput::fill_stream, &AudioOutput::log_report, this, server_reason)) {
+        path_ = SoundPath::server;
+        log_.line("path server " + server_.server());
+        return true;
+    }
+    if (!server_reason.empty()) log_.line("no server: " + server_reason);
+    if (!open_sdl(settings, reason)) return false;
+    path_ = SoundPath::sdl;
+    log_.line("path sdl");
+    return true;
+}
 
+bool AudioOutput::open_sdl(const KitSettings& settings, std::string& reason) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -58,11 +80,16 @@ bool AudioOutput::open(const KitSettings& settings, std::string& reason) {
 }
 
 void AudioOutput::close() {
+    server_.close();
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    path_ = SoundPath::silent;
+    stream_frames_ = 0;
+    first_frame_ = 0;
+    log_.close();
 }
 
 MusicPlayer* AudioOutput::start(MusicPlayer* player) {
@@ -72,6 +99,7 @@ MusicPlayer* AudioOutput::start(MusicPlayer* player) {
     schedule_.clear();
     handed_ = 0;
     clock_.reset();
+    first_frame_ = stream_frames_;
     play_start_ = clock::now();
     return previous;
 }
@@ -89,8 +117,29 @@ void SDLCALL AudioOutput::fill(void* self, Uint8* stream, int length) {
     output.rendered_.clear();
     music_render(output.player_, stream, frames, output.rendered_);
     output.schedule_.add(output.rendered_);
+    if (output.log_.active())
+        for (const TimedSync& sync : output.rendered_) output.log_.queued(sync.sample);
     output.handed_ += frames;
     output.clock_.handed_over(output.handed_, seconds_now());
+}
+
+void AudioOutput::fill_stream(void* self, void* out, size_t frames) {
+    auto& output = *static_cast<AudioOutput*>(self);
+    std::lock_guard lock(output.mutex_);
+    output.stream_frames_ += frames;
+    if (output.player_ == nullptr) {
+        std::memset(out, output.silence_, frames * output.frame_bytes_);
+        return;
+    }
+    output.rendered_.clear();
+    music_render(output.player_, out, frames, output.rendered_);
+    output.schedule_.add(output.rendered_);
+    if (output.log_.active())
+        for (const TimedSync& sync : output.rendered_) output.log_.queued(output.first_frame_ + sync.sample);
+}
+
+void AudioOutput::log_report(void* self, const ServerReport& report) {
+    static_cast<AudioOutput*>(self)->log_.report(report);
 }
 
 void AudioOutput::render_silently_until_now() {
@@ -108,12 +157,24 @@ void AudioOutput::render_silently_until_now() {
 void AudioOutput::take_due_syncs(std::vector<TimedSync>& due) {
     std::lock_guard lock(mutex_);
     if (player_ == nullptr) return;
+    double now = seconds_now();
     uint64_t heard = 0;
-    if (device_ == 0) {
-        render_silently_until_now();
-        heard = handed_;
-    } else {
-        heard = clock_.heard(seconds_now());
+    uint64_t stream_heard = 0;
+    switch (path_) {
+        case SoundPath::silent:
+            render_silently_until_now();
+            heard = handed_;
+            break;
+        case SoundPath::sdl: heard = clock_.heard(now); break;
+        case SoundPath::server:
+            stream_heard = server_.heard_now(now);
+            heard = stream_heard > first_frame_ ? stream_heard - first_frame_ : 0;
+            break;
     }
+    const size_t before = due.size();
     schedule_.take_due(heard, due);
+    if (log_.active()) {
+        log_.tick(now, path_ == SoundPath::server ? stream_heard : heard);
+        for (size_t i = before; i < due.size(); ++i) log_.delivered(now, first_frame_ + due[i].sample);
+    }
 }

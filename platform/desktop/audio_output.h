@@ -1,7 +1,8 @@
-// Where the music goes: an SDL audio device whose callback renders the
-// music, or, with no device, silent rendering paced by the clock. Either
-// way the syncs the music engine stamps with output samples are held back
-// until the playback clock says those samples are being heard.
+// Where the music goes: the desktop's sound server, which says when each
+// frame is heard; an SDL audio device, whose requests for more give an
+// estimate of it; or, with no device, silent rendering paced by the clock.
+// Every way the syncs the music engine stamps with output samples are held
+// back until those samples are being heard.
 #pragma once
 
 #include <SDL.h>
@@ -14,8 +15,12 @@
 
 #include "platform/desktop/kit_settings.h"
 #include "platform/desktop/playback_clock.h"
+#include "platform/desktop/pulse_output.h"
+#include "platform/desktop/sync_log.h"
 #include "platform/desktop/sync_schedule.h"
 #include "platform/music/music_engine.h"
+
+enum class SoundPath { server, sdl, silent };
 
 class AudioOutput {
 public:
@@ -23,7 +28,8 @@ public:
     // and renders silently. False, with a reason, when the device fails.
     bool open(const KitSettings& settings, std::string& reason);
     void close();
-    bool silent() const { return device_ == 0; }
+    bool silent() const { return path_ == SoundPath::silent; }
+    SoundPath path() const { return path_; }
 
     // Plays this player from its first frame; the previous one, if any, is
     // handed back to be stopped.
@@ -38,9 +44,15 @@ public:
 
 private:
     static void SDLCALL fill(void* self, Uint8* stream, int length);
+    static void fill_stream(void* self, void* out, size_t frames);
+    static void log_report(void* self, const ServerReport& report);
+    bool open_sdl(const KitSettings& settings, std::string& reason);
     void render_silently_until_now();
 
+    SoundPath path_ = SoundPath::silent;
     SDL_AudioDeviceID device_ = 0;
+    PulseOutput server_;
+    SyncLog log_;
     int rate_ = 44100;
     unsigned frame_bytes_ = 4;
     uint8_t silence_ = 0;
@@ -51,6 +63,8 @@ private:
     SyncSchedule schedule_;
     std::vector<TimedSync> rendered_;
     uint64_t handed_ = 0;  // frames of the current player handed to the device
+    uint64_t stream_frames_ = 0;  // frames handed to the server since the stream began
+    uint64_t first_frame_ = 0;    // the stream frame at which the current player began
     PlaybackClock clock_{512, 44100};
     std::chrono::steady_clock::time_point play_start_;
     std::vector<uint8_t> scratch_;

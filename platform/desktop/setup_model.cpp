@@ -26,6 +26,8 @@ constexpr OutputMode modes[] = {
 
 constexpr const char* interpolations[] = {"None", "Linear", "Spline"};
 
+const std::string sdl_audio = "SDL audio";
+
 constexpr const char* displays[] = {"Window", "Terminal"};
 
 template <typename T, size_t n>
@@ -35,8 +37,9 @@ constexpr int count_of(const T (&)[n]) {
 
 }  // namespace
 
-SetupModel::SetupModel(const KitSettings& current, std::vector<std::string> devices, bool offer_display)
-    : devices_(std::move(devices)), line_count_(offer_display ? 5 : 4) {
+SetupModel::SetupModel(const KitSettings& current, std::vector<std::string> devices, bool offer_display,
+                       std::string sound_server)
+    : devices_(std::move(devices)), sound_server_(std::move(sound_server)), line_count_(offer_display ? 5 : 4) {
     // Device values: 0 the system's default, 1..n the named devices, n+1 no sound.
     int device = 0;
     if (current.device == OutputDevice::none) device = static_cast<int>(devices_.size()) + 1;
@@ -92,9 +95,9 @@ std::string SetupModel::value_text(int line) const {
     const int value = values_[line];
     switch (line) {
         case line_device:
-            if (value == 0) return "Default device";
+            if (value == 0) return "Default device (" + (sound_server_.empty() ? sdl_audio : sound_server_) + ")";
             if (value > static_cast<int>(devices_.size())) return "No sound";
-            return devices_[static_cast<size_t>(value - 1)];
+            return devices_[static_cast<size_t>(value - 1)] + " (" + sdl_audio + ")";
         case line_rate: return std::to_string(rates[value]) + " Hz";
         case line_mode: return modes[value].name;
         case line_interpolation: return interpolations[value];

@@ -16,7 +16,11 @@ class SetupModel {
 public:
     // Starts from `current`; `devices` are the output devices on offer, by
     // name. The display line is there when `offer_display` is true.
-    SetupModel(const KitSettings& current, std::vector<std::string> devices, bool offer_display = false);
+    // `sound_server` names the sound server the default device plays
+    // through (empty: none answers, so it is SDL audio's default); the
+    // device line says which way the sound goes.
+    SetupModel(const KitSettings& current, std::vector<std::string> devices, bool offer_display = false,
+               std::string sound_server = {});
 
     int line_count() const { return line_count_; }
     // Up and Down choose a line (wrapping around), Left and Right change its
@@ -35,6 +39,7 @@ private:
     static constexpr int most_lines = 5;
 
     std::vector<std::string> devices_;
+    std::string sound_server_;
     int line_count_ = 4;
     int line_ = 0;
     int values_[most_lines] = {};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/pulse_output.h"
 #include "platform/desktop/quiet_stderr.h"
 #include "platform/desktop/terminal.h"
 #include "platform/desktop/terminal_display.h"
@@ -66,7 +67,8 @@ SetupOutcome run_setup_screen(KitSettings& settings) {
     // The display is a choice only when both a window and the terminal can
     // show the picture.
     const bool offer_display = window_system_available() && terminal_display_possible();
-    SetupModel model(settings, list_output_devices(), offer_display);
+    const std::string server = sound_server_wanted() ? sound_server_name() : std::string();
+    SetupModel model(settings, list_output_devices(), offer_display, server);
     terminal_enter_raw();
     terminal_begin_screen();
     draw(model);

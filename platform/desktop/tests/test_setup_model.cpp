@@ -9,7 +9,7 @@ const std::vector<std::string> two_devices{"Speakers", "Headphones"};
 TEST(SetupModel, OffersTheDefaultsFirst) {
     const SetupModel model(KitSettings{}, two_devices);
     EXPECT_EQ(model.line(), 0);
-    EXPECT_EQ(model.value_text(0), "Default device");
+    EXPECT_EQ(model.value_text(0), "Default device (SDL audio)");
     EXPECT_EQ(model.value_text(1), "44100 Hz");
     EXPECT_EQ(model.value_text(2), "Stereo, 16 bits");
     EXPECT_EQ(model.value_text(3), "Linear");
@@ -48,11 +48,24 @@ TEST(SetupModel, DeviceListEndsWithNoSoundAndWraps) {
     EXPECT_EQ(model.value_text(0), "No sound");
     EXPECT_EQ(model.settings().device, OutputDevice::none);
     model.press(SetupKey::right);
-    EXPECT_EQ(model.value_text(0), "Default device");
+    EXPECT_EQ(model.value_text(0), "Default device (SDL audio)");
 
     SetupModel without_devices(KitSettings{}, {});
     without_devices.press(SetupKey::right);
     EXPECT_EQ(without_devices.settings().device, OutputDevice::none);
+}
+
+// The device line says which way the sound goes: the default device through
+// the sound server when one answers, SDL audio otherwise and for every
+// device picked by name.
+TEST(SetupModel, DeviceLineSaysWhichWayTheSoundGoes) {
+    SetupModel with_server(KitSettings{}, two_devices, false, "PulseAudio 16.1");
+    EXPECT_EQ(with_server.value_text(0), "Default device (PulseAudio 16.1)");
+    with_server.press(SetupKey::right);
+    EXPECT_EQ(with_server.value_text(0), "Speakers (SDL audio)");
+    EXPECT_EQ(with_server.settings().device_name, "Speakers");
+    const SetupModel without_server(KitSettings{}, two_devices, false, "");
+    EXPECT_EQ(without_server.value_text(0), "Default device (SDL audio)");
 }
 
 TEST(SetupModel, StartsFromTheCurrentSettings) {
@@ -61,7 +74,7 @@ TEST(SetupModel, StartsFromTheCurrentSettings) {
     current.device_name = "Headphones";
     current.mix = {22050, false, false, 2};
     const SetupModel model(current, two_devices);
-    EXPECT_EQ(model.value_text(0), "Headphones");
+    EXPECT_EQ(model.value_text(0), "Headphones (SDL audio)");
     EXPECT_EQ(model.value_text(1), "22050 Hz");
     EXPECT_EQ(model.value_text(2), "Mono, 8 bits");
     EXPECT_EQ(model.value_text(3), "Spline");

@@ -1,0 +1,87 @@
+#include "platform/desktop/heard_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A position that stands still this much longer than it did between moves
+// lately (and at least this long) is a stalled device.
+constexpr double least_stall_seconds = 0.015;
+constexpr double stall_factor = 1.5;
+constexpr size_t stills_kept = 32;
+// The longest processing cycle a sound server uses (8192 frames at 48 kHz).
+constexpr double longest_cycle_seconds = 0.2;
+
+}  // namespace
+
+void HeardClock::reset() {
+    handed_ = 0;
+    reported_ = false;
+    running_ = false;
+    last_ = {};
+    forget_history();
+    stills_.clear();
+    given_ = 0;
+}
+
+void HeardClock::forget_history() { moves_.clear(); }
+
+void HeardClock::handed_over(uint64_t handed) { handed_ = std::max(handed_, handed); }
+
+void HeardClock::report(const ServerReport& report) {
+    const bool moved = !reported_ || report.played > last_.played;
+    const bool broke_off = reported_ && report.playing_for < report.seconds - last_.seconds;
+    if (!report.playing) {
+        running_ = false;
+        forget_history();
+    } else if (moved) {
+        if (broke_off) forget_history();
+        // Learn how long this server's position stands still between moves
+        // while the device plays: stills a processing cycle could explain
+        // count even when they were taken for a stall.
+        const double still = report.seconds - last_move_seconds_;
+        if (reported_ && last_.playing && !broke_off && still <= longest_cycle_seconds) {
+            stills_.push_back(still);
+            if (stills_.size() > stills_kept) stills_.pop_front();
+        }
+        moves_.push_back({report.seconds, report.played - rate_ * report.seconds});
+        last_move_seconds_ = report.seconds;
+        running_ = true;
+    } else if (running_) {
+        double usual = 0;
+        for (const double still : stills_) usual = std::max(usual, still);
+        if (broke_off ||
+            report.seconds - last_move_seconds_ > std::max(least_stall_seconds, stall_factor * usual)) {
+            running_ = false;
+            forget_history();
+        }
+    }
+    while (!moves_.empty() && moves_.front().seconds < report.seconds - history_seconds) moves_.pop_front();
+    last_ = report;
+    reported_ = true;
+}
+
+uint64_t HeardClock::heard(double seconds) {
+    if (!reported_) return given_;
+    double frames = std::max(0.0, last_.played);
+    if (running_ && !moves_.empty()) {
+        const double t = std::clamp(seconds, last_.seconds, last_.seconds + run_on_limit_);
+        double best = moves_.front().offset;
+        double worst = best;
+        for (const Move& move : moves_) {
+            best = std::max(best, move.offset);
+            worst = std::min(worst, move.offset);
+        }
+        const double most_lag = best - worst;
+        const double on_line = rate_ * t + best;
+        // The position last moved at the newest move; reports since then
+        // only repeat it.
+        const Move& newest = moves_.back();
+        const double from_latest = newest.offset + rate_ * t + most_lag;
+        frames = std::max(frames, std::min(on_line, from_latest));
+    }
+    const uint64_t estimate = std::min(handed_, static_cast<uint64_t>(std::floor(frames)));
+    given_ = std::max(given_, estimate);
+    return given_;
+}

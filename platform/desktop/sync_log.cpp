@@ -1,0 +1,44 @@
+#include "platform/desktop/sync_log.h"
+
+#include <cinttypes>
+#include <cstdlib>
+
+void SyncLog::open_from_environment() {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) return;
+    const char* name = std::getenv("DEMO_SYNC_LOG");
+    if (name != nullptr && *name != '\0') file_ = std::fopen(name, "w");
+}
+
+void SyncLog::close() {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}
+
+void SyncLog::line(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) std::fprintf(file_, "%s\n", text.c_str());
+}
+
+void SyncLog::report(const ServerReport& report) {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr)
+        std::fprintf(file_, "report %.6f %.1f %d %.3f\n", report.seconds, report.played, report.playing ? 1 : 0,
+                     report.playing_for);
+}
+
+void SyncLog::queued(uint64_t frame) {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) std::fprintf(file_, "queued %" PRIu64 "\n", frame);
+}
+
+void SyncLog::tick(double seconds, uint64_t heard) {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) std::fprintf(file_, "tick %.6f %" PRIu64 "\n", seconds, heard);
+}
+
+void SyncLog::delivered(double seconds, uint64_t frame) {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) std::fprintf(file_, "sync %.6f %" PRIu64 "\n", seconds, frame);
+}

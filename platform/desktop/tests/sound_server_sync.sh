@@ -1,0 +1,96 @@
+#!/bin/sh
+# Starts a real sound server with a null sink in a private runtime directory,
+# runs demo through it for a while with its sync log on, and checks the log
+# against the server's played position (sync_log_check).
+#   sound_server_sync.sh pulseaudio|pipewire DEMO CHECK SHOW_DIR SECONDS MIN_SYNCS [VAR=VALUE...]
+# The VAR=VALUE pairs go into demo's environment (PULSE_LATENCY_MSEC=60).
+# Exits 77 (skipped) when a server program is not installed.
+set -u
+mode=$1 demo=$2 check=$3 show=$4 seconds=$5 min_syncs=$6
+shift 6
+
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+}
+
+# PipeWire's session manager wants a session bus: run everything on a
+# private one.
+if [ "$mode" = pipewire ] && [ "${SOUND_TEST_BUS:-}" != private ]; then
+    need dbus-run-session pipewire wireplumber pipewire-pulse pactl
+    SOUND_TEST_BUS=private exec dbus-run-session -- sh "$0" "$mode" "$demo" "$check" "$show" "$seconds" "$min_syncs" "$@"
+fi
+[ "$mode" = pulseaudio ] && need pulseaudio pactl
+
+work=$(mktemp -d)
+chmod 700 "$work"
+servers=""
+cleanup() {
+    for pid in $servers; do kill "$pid" 2>/dev/null; done
+    for pid in $servers; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+export XDG_RUNTIME_DIR="$work" HOME="$work" PULSE_RUNTIME_PATH="$work/pulse"
+unset PULSE_SERVER DISPLAY WAYLAND_DISPLAY SDL_AUDIODRIVER PULSE_LATENCY_MSEC
+
+case "$mode" in
+    pulseaudio)
+        # As root it warns that it is meant for the system mode and goes on.
+        pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
+            -L module-null-sink -L module-native-protocol-unix >"$work/server.log" 2>&1 &
+        servers="$!"
+        ;;
+    pipewire)
+        pipewire >"$work/server.log" 2>&1 &
+        servers="$!"
+        wireplumber >>"$work/server.log" 2>&1 &
+        servers="$servers $!"
+        pipewire-pulse >>"$work/server.log" 2>&1 &
+        servers="$servers $!"
+        ;;
+    *) echo "unknown server $mode"; exit 2 ;;
+esac
+
+tries=0
+until pactl info >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ]; then
+        echo "the $mode server did not start:"
+        cat "$work/server.log"
+        exit 1
+    fi
+    sleep 0.1
+done
+if [ "$mode" = pipewire ]; then
+    pactl load-module module-null-sink sink_name=null >/dev/null || exit 1
+    pactl set-default-sink null || exit 1
+fi
+pactl info | grep -E '^(Server Name|Server Version|Default Sink)'
+
+(cd "$show" && exec env "$@" DEMO_SYNC_LOG="$work/sync.log" TERM=dumb "$demo" -loop </dev/null >"$work/demo.out" 2>&1) &
+demo_pid=$!
+sleep "$seconds"
+kill -INT "$demo_pid"
+waited=0
+while kill -0 "$demo_pid" 2>/dev/null; do
+    waited=$((waited + 1))
+    if [ "$waited" -gt 100 ]; then
+        echo "demo did not end after Ctrl+C"
+        kill -KILL "$demo_pid"
+        exit 1
+    fi
+    sleep 0.1
+done
+wait "$demo_pid"
+status=$?
+if [ "$status" -ne 0 ]; then
+    echo "demo ended with status $status:"
+    cat "$work/demo.out"
+    exit 1
+fi
+if [ -n "${SOUND_TEST_KEEP_LOG:-}" ]; then cp "$work/sync.log" "$SOUND_TEST_KEEP_LOG"; fi
+"$check" "$work/sync.log" "$min_syncs"
