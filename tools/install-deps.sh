@@ -3,10 +3,11 @@
 # any is missing. Uses sudo when not run as root.
 set -eu
 
-packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev libpng-dev \
+packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev libpng-dev libpulse-dev \
 libgtest-dev libgmock-dev libbenchmark-dev ffmpeg imagemagick xvfb xauth xdotool tmux \
 openmpt123 clang \
-dpkg-dev help2man lintian desktop-file-utils man-db groff-base"
+dpkg-dev help2man lintian desktop-file-utils man-db groff-base \
+pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-bin dbus-daemon"
 
 missing=""
 for package in $packages; do
