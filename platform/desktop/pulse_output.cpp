@@ -14,7 +14,7 @@ namespace {
 // busy machine to answer late, short enough that a device that stops without
 // a word is not run past by much.
 constexpr pa_usec_t report_every_usec = 10 * PA_USEC_PER_MSEC;
-constexpr double run_on_limit = 0.05;
+constexpr double run_on_limit = 0.03;
 // The server buffer asked for: the stream's latency. The clock makes up for
 // any latency, so it is generous, to ride out a busy machine without an
 // underrun. PULSE_LATENCY_MSEC, if set, overrides it inside the library.

@@ -71,5 +71,5 @@ private:
     std::string server_;
 
     std::mutex clock_mutex_;  // guards clock_: the library's thread writes, the frame timer reads
-    HeardClock clock_{44100, 0.05};
+    HeardClock clock_{44100, 0.03};
 };

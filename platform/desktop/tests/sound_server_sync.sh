@@ -3,11 +3,14 @@
 # runs demo through it for a while with its sync log on, and checks the log
 # against the server's played position (sync_log_check).
 #   sound_server_sync.sh pulseaudio|pipewire DEMO CHECK SHOW_DIR SECONDS MIN_SYNCS [VAR=VALUE...]
+# At least MIN_SYNCS syncs and 40 display frames a second must be checked.
 # The VAR=VALUE pairs go into demo's environment (PULSE_LATENCY_MSEC=60).
 # Exits 77 (skipped) when a server program is not installed.
 set -u
 mode=$1 demo=$2 check=$3 show=$4 seconds=$5 min_syncs=$6
 shift 6
+absolute() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+demo=$(absolute "$demo") check=$(absolute "$check") show=$(absolute "$show")
 
 need() {
     for tool in "$@"; do
@@ -93,4 +96,9 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 if [ -n "${SOUND_TEST_KEEP_LOG:-}" ]; then cp "$work/sync.log" "$SOUND_TEST_KEEP_LOG"; fi
-"$check" "$work/sync.log" "$min_syncs"
+if ! "$check" "$work/sync.log" "$min_syncs" $((seconds * 40)); then
+    # Keep the evidence beside the test's other output.
+    kept="$PWD/sound_server_sync.$mode.$$.log"
+    cp "$work/sync.log" "$kept" && echo "the log is kept in $kept"
+    exit 1
+fi

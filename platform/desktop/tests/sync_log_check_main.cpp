@@ -1,8 +1,8 @@
 // Checks a sync log written by `demo` under DEMO_SYNC_LOG against the sound
 // server's timing reports in it, and prints the offsets: exits 0 when the
-// sound went through the server, at least MIN_SYNCS syncs could be checked,
-// and none came early, late or not at all.
-//   sync_log_check LOG [MIN_SYNCS]
+// sound went through the server, at least MIN_SYNCS syncs and MIN_FRAMES
+// display frames could be checked, and none came early, late or not at all.
+//   sync_log_check LOG [MIN_SYNCS [MIN_FRAMES]]
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s LOG [MIN_SYNCS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s LOG [MIN_SYNCS [MIN_FRAMES]]\n", argv[0]);
         return 2;
     }
     std::ifstream log(argv[1]);
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int min_syncs = argc > 2 ? std::atoi(argv[2]) : 1;
+    const int min_frames = argc > 3 ? std::atoi(argv[3]) : 1;
     // One display frame of a VGA's 70.086 Hz. Times are logged to the
     // microsecond and positions to a tenth of a frame.
     constexpr double period = 800.0 * 449.0 / 25.175e6;
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     }
     if (check.checked < min_syncs) {
         std::printf("fewer than %d syncs checked\n", min_syncs);
+        ok = false;
+    }
+    if (check.ticks_checked < min_frames) {
+        std::printf("fewer than %d display frames checked\n", min_frames);
         ok = false;
     }
     return ok ? 0 : 1;
