@@ -19,6 +19,7 @@ void HeardClock::reset() {
     handed_ = 0;
     reported_ = false;
     running_ = false;
+    draining_ = false;
     last_ = {};
     forget_history();
     stills_.clear();
@@ -32,8 +33,13 @@ void HeardClock::handed_over(uint64_t handed) { handed_ = std::max(handed_, hand
 void HeardClock::report(const ServerReport& report) {
     const bool moved = !reported_ || report.played > last_.played;
     const bool broke_off = reported_ && report.playing_for < report.seconds - last_.seconds;
-    if (!report.playing) {
+    draining_ = false;
+    if (report.suspended) {
         running_ = false;
+        forget_history();
+    } else if (!report.playing) {
+        running_ = false;
+        draining_ = true;
         forget_history();
     } else if (moved) {
         if (broke_off) forget_history();
@@ -41,7 +47,7 @@ void HeardClock::report(const ServerReport& report) {
         // while the device plays: stills a processing cycle could explain
         // count even when they were taken for a stall.
         const double still = report.seconds - last_move_seconds_;
-        if (reported_ && last_.playing && !broke_off && still <= longest_cycle_seconds) {
+        if (reported_ && last_.playing && !last_.suspended && !broke_off && still <= longest_cycle_seconds) {
             stills_.push_back(still);
             if (stills_.size() > stills_kept) stills_.pop_front();
         }
@@ -65,7 +71,10 @@ void HeardClock::report(const ServerReport& report) {
 uint64_t HeardClock::heard(double seconds) {
     if (!reported_) return given_;
     double frames = std::max(0.0, last_.played);
-    if (running_ && !moves_.empty()) {
+    if (draining_) {
+        const double t = std::clamp(seconds, last_.seconds, last_.seconds + run_on_limit_);
+        frames = std::max(frames, std::min(last_.taken, last_.played + (t - last_.seconds) * rate_));
+    } else if (running_ && !moves_.empty()) {
         const double t = std::clamp(seconds, last_.seconds, last_.seconds + run_on_limit_);
         double best = moves_.front().offset;
         double worst = best;

@@ -10,10 +10,13 @@
 //
 // It never says more than was handed over, never runs backwards, and holds
 // still instead of running on while the device stalls: when the server says
-// it is not playing (an underrun, a suspended sink, a stream still filling)
-// or when its position has not moved for clearly longer than it usually
-// takes between moves. A device that broke off and started again between
-// two reports lost time, so the reports before the break no longer count.
+// the device is suspended, or when its position has not moved for clearly
+// longer than it usually takes between moves. A stream that has run dry (an
+// underrun, or one still filling) is still played out of the device's own
+// buffer: the clock runs on from the latest report but stops where the
+// server's taking stopped. A device that broke off and started again
+// between two reports lost time, so the reports before the break no longer
+// count.
 // When the device plays again the next report sets the clock to where it
 // really is, so what follows is timed to what is heard.
 //
@@ -27,8 +30,10 @@
 struct ServerReport {
     double played;   // frames played out by `seconds` (read position less the device's latency)
     double seconds;  // when that was true, on the caller's steady clock
-    bool playing;    // the server says the device is consuming the stream
-    double playing_for = 1e9;  // seconds it has been playing without a break (large: unknown)
+    bool playing;    // the stream flows; false once it has run dry (or before it starts)
+    double playing_for = 1e9;  // seconds it has been flowing without a break (large: unknown)
+    double taken = 1e18;       // frames the server has taken from the stream so far
+    bool suspended = false;    // the device is not playing at all
 };
 
 class HeardClock {
@@ -43,7 +48,8 @@ public:
     void report(const ServerReport& report);
     // Frames heard in all by `seconds` (not before the latest report's time).
     uint64_t heard(double seconds);
-    // The clock stands still: the device is not playing or has stalled.
+    // The clock stands still: the device is suspended or has stalled (or
+    // is playing out the last of what it took).
     bool holding() const { return !running_; }
 
     // Reports this far back are used for the line and the lag.
@@ -61,6 +67,7 @@ private:
     uint64_t handed_ = 0;
     bool reported_ = false;
     bool running_ = false;
+    bool draining_ = false;  // the stream has run dry; the device plays out what it took
     ServerReport last_{};
     double last_move_seconds_ = 0;  // when the position last moved on
     // How long the position stood still before each of the last moves while

@@ -127,13 +127,14 @@ void PulseOutput::timing_arrived(pa_stream* stream, int success, void* self) {
     const double taken = static_cast<double>(timing->read_index < 0 ? 0 : timing->read_index) /
                          static_cast<double>(output.frame_bytes_);
     const double latency = static_cast<double>(timing->sink_usec) * output.rate_ / 1e6;
-    const bool playing = timing->playing != 0 && pa_stream_is_suspended(stream) != 1;
-    // While playing, since_underrun counts the bytes played since the
-    // device last broke off.
+    // While the stream flows, since_underrun counts the bytes played since
+    // it last ran dry.
+    const bool playing = timing->playing != 0;
     const double playing_for = playing ? static_cast<double>(timing->since_underrun) /
                                              static_cast<double>(output.frame_bytes_) / output.rate_
                                        : 0.0;
-    const ServerReport report{taken - latency, now, playing, playing_for};
+    const bool suspended = pa_stream_is_suspended(stream) == 1;
+    const ServerReport report{taken - latency, now, playing, playing_for, taken, suspended};
     {
         std::lock_guard lock(output.clock_mutex_);
         output.clock_.report(report);

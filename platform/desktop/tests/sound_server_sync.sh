@@ -69,7 +69,17 @@ until pactl info >/dev/null 2>&1; do
     sleep 0.1
 done
 if [ "$mode" = pipewire ]; then
-    pactl load-module module-null-sink sink_name=null >/dev/null || exit 1
+    # The pulse server may answer before PipeWire can make nodes: try again.
+    tries=0
+    until pactl load-module module-null-sink sink_name=null >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 50 ]; then
+            echo "PipeWire made no null sink:"
+            cat "$work/server.log"
+            exit 1
+        fi
+        sleep 0.1
+    done
     pactl set-default-sink null || exit 1
 fi
 pactl info | grep -E '^(Server Name|Server Version|Default Sink)'

@@ -16,10 +16,12 @@ constexpr double display_frame = 800.0 * 449.0 / 25.175e6;
 
 // A stretch of a scripted sound server's life.
 enum class Device {
-    plays,          // consumes the stream at `speed` times the rate
-    stalls,         // stops moving but still says it plays (a device that hangs)
-    underruns,      // stops and says so (nothing left to play, or suspended)
-    stops_answering // moves on, but no timing reports arrive
+    plays,           // consumes the stream at `speed` times the rate, 20 ms ahead of what is heard
+    stalls,          // stops moving but still says it plays (a device that hangs)
+    underruns,       // has played the last it took and says the stream ran dry
+    drains,          // the stream ran dry and says so, but the device plays out the 20 ms it took
+    suspends,        // stops with what it took unplayed and says it is suspended
+    stops_answering  // moves on, but no timing reports arrive
 };
 
 struct Stretch {
@@ -56,23 +58,28 @@ public:
         uint64_t handed = 0;
         double next_report = 0;
         double played_since = 0;  // the device has played without a break since
+        double taken = 0;         // what the server has taken from the stream
         for (int ms = 0; ms < 6000; ++ms) {
             const double t = ms / 1000.0;
             truth_at_ms.push_back(truth);
             const Device device = device_at(t);
             if (t < script_.client_stops_at) handed = static_cast<uint64_t>(truth) + rate * 40 / 1000;
             clock.handed_over(handed);
-            const bool moves = device == Device::plays || device == Device::stops_answering;
-            if (!moves) played_since = t + 0.001;
+            const bool flows = device == Device::plays || device == Device::stops_answering;
+            const bool moves = flows || (device == Device::drains && truth < taken);
+            if (flows) taken = std::min<double>(static_cast<double>(handed), truth + 0.02 * rate);
+            if (device == Device::underruns) taken = truth;
+            if (!flows) played_since = t + 0.001;
             if (t >= next_report) {
                 next_report += report_every;
                 const int cycle_start = script_.cycle_ms > 0 ? ms / script_.cycle_ms * script_.cycle_ms : ms;
+                const bool says_playing = flows || device == Device::stalls || device == Device::suspends;
                 if (device != Device::stops_answering)
-                    clock.report({truth_at_ms[static_cast<size_t>(cycle_start)], t,
-                                  device == Device::plays || device == Device::stalls, t - played_since});
+                    clock.report({truth_at_ms[static_cast<size_t>(cycle_start)], t, says_playing, t - played_since,
+                                  taken, device == Device::suspends});
             }
             check(t, truth, handed, clock.heard(t), device);
-            if (moves) truth = std::min<double>(static_cast<double>(handed), truth + script_.speed * rate / 1000.0);
+            if (moves) truth = std::min({static_cast<double>(handed), taken, truth + script_.speed * rate / 1000.0});
         }
     }
 
@@ -93,6 +100,9 @@ TEST(HeardClock, FollowsAScriptedServerThroughStallsUnderrunsAndSilence) {
         {"a device that hangs for two seconds but says it plays",
          {{1.0, Device::plays}, {3.0, Device::stalls}}},
         {"an underrun reported by the server", {{1.0, Device::plays}, {1.8, Device::underruns}}},
+        {"a stream that ran dry while the device plays out its buffer",
+         {{1.0, Device::plays}, {1.8, Device::drains}}},
+        {"a suspended device", {{1.0, Device::plays}, {1.8, Device::suspends}}},
         {"an underrun between two reports", {{1.002, Device::plays}, {1.008, Device::underruns}}},
         {"a server that stops answering for a second",
          {{1.0, Device::plays}, {2.0, Device::stops_answering}}},
@@ -131,7 +141,8 @@ TEST(HeardClock, FollowsAScriptedServerThroughStallsUnderrunsAndSilence) {
             if (settled && device == Device::plays)
                 ok = ok && ahead <= drift + 2.0 / rate && ahead > -(cycle > 0 ? cycle : 0.0001) - drift;
             // Once the reports have shown a stall, the clock stands still.
-            if (settled && (device == Device::stalls || device == Device::underruns)) ok = ok && heard == previous;
+            if (settled && (device == Device::stalls || device == Device::underruns || device == Device::suspends))
+                ok = ok && heard == previous;
             // Whatever happens, it is never more than a display frame behind
             // once the reports have caught up.
             if (settled && device != Device::stops_answering) ok = ok && ahead > -display_frame;
@@ -166,7 +177,7 @@ TEST(HeardClock, HoldsStillWhileTheDeviceStalls) {
         EXPECT_EQ(clock.heard(1.018), 44893u);
         for (int i = 2; i < 200; ++i) {
             const double t = 1.0 + i * 0.01;
-            clock.report({44541, t, stall.says_playing});
+            clock.report({44541, t, stall.says_playing, stall.says_playing ? 1.0 : 0.0, 44541});
             ASSERT_EQ(clock.heard(t + 0.005), stall.held)
                 << "at " << t;
             if (!stall.says_playing || t > 1.025) {
@@ -193,11 +204,13 @@ TEST(HeardClock, RunsOnOnlyAsFarAsHandedOverAndForAShortWhile) {
     // Without a newer report it runs on for 25 ms, then waits.
     clock.handed_over(100000);
     EXPECT_EQ(clock.heard(2.0), 2102u);
-    // A stream still filling up (not yet playing) holds.
+    // A stream that has run dry runs on only to what the server took.
     clock.reset();
     clock.handed_over(8192);
-    clock.report({0, 2.0, false});
-    EXPECT_EQ(clock.heard(2.5), 0u);
+    clock.report({-300, 2.0, false, 0, 300});
+    EXPECT_EQ(clock.heard(2.0), 0u);
+    EXPECT_NEAR(double(clock.heard(2.01)), 141, 1);
+    EXPECT_EQ(clock.heard(2.5), 300u);
 }
 
 }  // namespace
