@@ -12,6 +12,8 @@ constexpr double stall_factor = 1.5;
 constexpr size_t stills_kept = 32;
 // The longest processing cycle a sound server uses (8192 frames at 48 kHz).
 constexpr double longest_cycle_seconds = 0.2;
+// A playing_for at least this large means the server did not say.
+constexpr double unknown_playing_for = 1e8;
 
 }  // namespace
 
@@ -23,6 +25,8 @@ void HeardClock::reset() {
     last_ = {};
     forget_history();
     stills_.clear();
+    lost_base_ = 0;
+    steps_.clear();
     given_ = 0;
 }
 
@@ -32,7 +36,24 @@ void HeardClock::handed_over(uint64_t handed) { handed_ = std::max(handed_, hand
 
 void HeardClock::report(const ServerReport& report) {
     const bool moved = !reported_ || report.played > last_.played;
-    const bool broke_off = reported_ && report.playing_for < report.seconds - last_.seconds;
+    bool broke_off = reported_ && report.playing_for < report.seconds - last_.seconds;
+    // The server's count of time played grows in steps of its cycle; wall
+    // time running ahead of it by clearly more than a step is time lost.
+    const bool known = report.playing_for < unknown_playing_for && last_.playing_for < unknown_playing_for;
+    if (reported_ && known && report.playing && last_.playing && !broke_off) {
+        const double step = report.playing_for - last_.playing_for;
+        if (step <= longest_cycle_seconds) {
+            steps_.push_back(step);
+            if (steps_.size() > stills_kept) steps_.pop_front();
+        }
+        double longest_step = 0;
+        for (const double kept : steps_) longest_step = std::max(longest_step, kept);
+        const double lost = report.seconds - report.playing_for;
+        if (moves_.empty()) lost_base_ = lost;
+        lost_base_ = std::min(lost_base_, lost);
+        if (lost - lost_base_ > std::max(least_stall_seconds, stall_factor * longest_step)) broke_off = true;
+    }
+    if (broke_off || moves_.empty()) lost_base_ = report.seconds - report.playing_for;
     draining_ = false;
     if (report.suspended) {
         running_ = false;

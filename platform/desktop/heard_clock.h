@@ -15,8 +15,8 @@
 // underrun, or one still filling) is still played out of the device's own
 // buffer: the clock runs on from the latest report but stops where the
 // server's taking stopped. A device that broke off and started again
-// between two reports lost time, so the reports before the break no longer
-// count.
+// between two reports, or played for clearly less time than passed, lost
+// time, so the reports before that no longer count.
 // When the device plays again the next report sets the clock to where it
 // really is, so what follows is timed to what is heard.
 //
@@ -73,6 +73,10 @@ private:
     // How long the position stood still before each of the last moves while
     // playing: how often this server's position moves. Kept across stalls.
     std::deque<double> stills_;
+    // Since the reports in moves_ began: wall time less the server's time
+    // played, at its least; it grows when the device loses time.
+    double lost_base_ = 0;
+    std::deque<double> steps_;  // how much the server's time played grew between recent reports
     std::deque<Move> moves_;        // recent reports that moved on, oldest first
     uint64_t given_ = 0;            // the most ever returned by heard(): the clock never goes back
 };

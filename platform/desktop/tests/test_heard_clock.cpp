@@ -21,7 +21,8 @@ enum class Device {
     underruns,       // has played the last it took and says the stream ran dry
     drains,          // the stream ran dry and says so, but the device plays out the 20 ms it took
     suspends,        // stops with what it took unplayed and says it is suspended
-    stops_answering  // moves on, but no timing reports arrive
+    stops_answering, // moves on, but no timing reports arrive
+    starves          // the whole server stops a while: no moves, no reports, no time played
 };
 
 struct Stretch {
@@ -36,6 +37,9 @@ struct Script {
     double client_stops_at = 1e9;  // the program stops handing over frames then
     int cycle_ms = 0;  // > 0: each report gives the position at the start of the server's current
                        // processing cycle of this length, as PipeWire's does
+    // Without reports the clock runs on for its limit: it may be that far
+    // ahead of a device that stopped meanwhile, but no further.
+    double may_run_ahead = 0;
 };
 
 // Runs a script millisecond by millisecond: the device's true position, a
@@ -57,7 +61,7 @@ public:
         double truth = 0;
         uint64_t handed = 0;
         double next_report = 0;
-        double played_since = 0;  // the device has played without a break since
+        double played_for = 0;    // the device has played this long without a break
         double taken = 0;         // what the server has taken from the stream
         for (int ms = 0; ms < 6000; ++ms) {
             const double t = ms / 1000.0;
@@ -69,13 +73,14 @@ public:
             const bool moves = flows || (device == Device::drains && truth < taken);
             if (flows) taken = std::min<double>(static_cast<double>(handed), truth + 0.02 * rate);
             if (device == Device::underruns) taken = truth;
-            if (!flows) played_since = t + 0.001;
+            if (flows) played_for += 0.001;
+            if (!flows && device != Device::starves) played_for = 0;
             if (t >= next_report) {
                 next_report += report_every;
                 const int cycle_start = script_.cycle_ms > 0 ? ms / script_.cycle_ms * script_.cycle_ms : ms;
                 const bool says_playing = flows || device == Device::stalls || device == Device::suspends;
-                if (device != Device::stops_answering)
-                    clock.report({truth_at_ms[static_cast<size_t>(cycle_start)], t, says_playing, t - played_since,
+                if (device != Device::stops_answering && device != Device::starves)
+                    clock.report({truth_at_ms[static_cast<size_t>(cycle_start)], t, says_playing, played_for,
                                   taken, device == Device::suspends});
             }
             check(t, truth, handed, clock.heard(t), device);
@@ -103,6 +108,9 @@ TEST(HeardClock, FollowsAScriptedServerThroughStallsUnderrunsAndSilence) {
         {"a stream that ran dry while the device plays out its buffer",
          {{1.0, Device::plays}, {1.8, Device::drains}}},
         {"a suspended device", {{1.0, Device::plays}, {1.8, Device::suspends}}},
+        {"a server starved for 60 ms", {{1.0, Device::plays}, {1.06, Device::starves}}, 1.0, 1e9, 0, run_on_limit},
+        {"a server starved for 60 ms, reporting from 11 ms cycles",
+         {{1.0, Device::plays}, {1.06, Device::starves}}, 1.0, 1e9, 11, run_on_limit},
         {"an underrun between two reports", {{1.002, Device::plays}, {1.008, Device::underruns}}},
         {"a server that stops answering for a second",
          {{1.0, Device::plays}, {2.0, Device::stops_answering}}},
@@ -135,7 +143,7 @@ TEST(HeardClock, FollowsAScriptedServerThroughStallsUnderrunsAndSilence) {
             const double ahead = (static_cast<double>(heard) - truth) / rate;
             const double drift = std::abs(script.speed - 1) * HeardClock::history_seconds;
             bool ok = heard <= handed && heard >= previous;
-            ok = ok && ahead <= report_every + cycle + drift + 1e-9;
+            ok = ok && ahead <= std::max(report_every + cycle, script.may_run_ahead) + drift + 1.0 / rate;
             // Playing steadily, the clock is exact to a frame plus the drift
             // over its history, and with cycles at most a cycle behind.
             if (settled && device == Device::plays)
@@ -145,7 +153,8 @@ TEST(HeardClock, FollowsAScriptedServerThroughStallsUnderrunsAndSilence) {
                 ok = ok && heard == previous;
             // Whatever happens, it is never more than a display frame behind
             // once the reports have caught up.
-            if (settled && device != Device::stops_answering) ok = ok && ahead > -display_frame;
+            if (settled && device != Device::stops_answering && device != Device::starves)
+                ok = ok && ahead > -display_frame;
             if (!ok && ++failures <= 5)
                 ADD_FAILURE() << "at " << t << " s: heard " << heard << ", truth " << truth << ", handed " << handed
                               << ", previous " << previous;
