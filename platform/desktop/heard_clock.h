@@ -1,10 +1,11 @@
 // Which sample frame the listener hears now, from a sound server's timing
 // reports. A report says how far the device had played by a moment of a
 // steady clock, whether it was playing and for how long without a break.
-// A report can lag, never lead: PulseAudio's is current, PipeWire's was
-// taken at the start of its last processing cycle. So the best line at the
-// sample rate through the recent reports is the one through the least
-// lagging of them, and the clock runs on that line: no further ahead of the
+// A report can lag but should not lead: PulseAudio's is current,
+// PipeWire's was taken at the start of its last processing cycle. So the
+// best line at the sample rate through the recent reports is the one
+// through the least lagging of them (passing over a single one that leads
+// all the rest), and the clock runs on that line: no further ahead of the
 // latest report than the most any recent report lagged behind the line, and
 // no longer than a short while after the latest report.
 //
