@@ -97,22 +97,14 @@ uint64_t HeardClock::heard(double seconds) {
         frames = std::max(frames, std::min(last_.taken, last_.played + (t - last_.seconds) * rate_));
     } else if (running_ && !moves_.empty()) {
         const double t = std::clamp(seconds, last_.seconds, last_.seconds + run_on_limit_);
-        // The least lagging report, but not one alone: a single report that
-        // leads the rest (PipeWire's first after a start can) is passed over.
-        double best = -INFINITY;
-        double second = -INFINITY;
-        double worst = INFINITY;
+        double best = moves_.front().offset;
+        double worst = best;
         for (const Move& move : moves_) {
-            if (move.offset > best) {
-                second = best;
-                best = move.offset;
-            } else {
-                second = std::max(second, move.offset);
-            }
+            best = std::max(best, move.offset);
             worst = std::min(worst, move.offset);
         }
         const double most_lag = best - worst;
-        const double on_line = rate_ * t + (moves_.size() >= 3 ? second : worst);
+        const double on_line = rate_ * t + best;
         // The position last moved at the newest move; reports since then
         // only repeat it.
         const Move& newest = moves_.back();

@@ -4,10 +4,10 @@
 // A report can lag but should not lead: PulseAudio's is current,
 // PipeWire's was taken at the start of its last processing cycle. So the
 // best line at the sample rate through the recent reports is the one
-// through the least lagging of them (passing over a single one that leads
-// all the rest), and the clock runs on that line: no further ahead of the
-// latest report than the most any recent report lagged behind the line, and
-// no longer than a short while after the latest report.
+// through the least lagging of them, and the clock runs on that line: no
+// further ahead of the latest report than the most any recent report lagged
+// behind the line, and no longer than a short while after the latest
+// report.
 //
 // It never says more than was handed over, never runs backwards, and holds
 // still instead of running on while the device stalls: when the server says
