@@ -213,6 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
 // 256 MiB address-space limit the run still ends in the kit's error, in a
 // few MiB of memory.
 TEST(CaptureHugeModule, IsRefusedUnderAMemoryLimitWithoutReadingIt) {
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer reserves terabytes of address space for its shadow
+    // memory, so the program cannot even start under the limit used here.
+    GTEST_SKIP() << "the address-space limit leaves no room for AddressSanitizer";
+#endif
     ASSERT_TRUE(show_files_present());
     const std::pair<Kind, const char*> cases[] = {{Kind::huge_xm, "MIDAS error: The module file is too large"},
                                                   {Kind::huge_zeros, "MIDAS error: The file is not an XM module"}};
