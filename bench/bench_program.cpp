@@ -19,8 +19,8 @@ struct InShowDirectory {
 const InShowDirectory in_show_directory;
 
 void copy_floor(benchmark::State& state) {
-    static uint8_t source[64000];
-    static uint8_t target[64000];
+    static uint8_t source[display_bytes];
+    static uint8_t target[display_bytes];
     for (auto _ : state) {
         std::memcpy(target, source, sizeof target);
         benchmark::DoNotOptimize(target);

@@ -12,6 +12,7 @@
 #include "display/screen.h"
 #include "driver/assets.h"
 #include "driver/tables.h"
+#include "platform/machine.h"
 #include "platform/sound_kit.h"
 #include "scenes/scenes.h"
 
@@ -29,7 +30,7 @@ void prepare_once() {
     if (prepared) return;
     build_tables();
     prepare_assets();
-    sound_set_timer_callbacks(70086, true, on_retrace, nullptr, nullptr);
+    sound_set_timer_callbacks(vga_refresh_millihz, true, on_retrace, nullptr, nullptr);
     prepared = true;
 }
 

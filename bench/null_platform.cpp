@@ -22,7 +22,7 @@ void sound_startup() {}
 bool sound_config() { return true; }
 int sound_last_error() { return 0; }
 const char* sound_error_message(int) { return ""; }
-int32_t sound_refresh_rate() { return 70086; }
+int32_t sound_refresh_rate() { return vga_refresh_millihz; }
 bool sound_init() { return true; }
 SoundModule* sound_load_module(const char*) { return &the_module; }
 bool sound_set_timer_callbacks(int32_t, bool, SoundTimerCallback pre_retrace, SoundTimerCallback, SoundTimerCallback) {

@@ -8,10 +8,6 @@ uint32_t frames_seen = 0;
 std::atomic<int32_t> sync_value{0};
 uint32_t random_state = 0;
 
-namespace {
-constexpr uint8_t scan_code_escape = 1;
-}
-
 void on_retrace() { frame_count.fetch_add(1, std::memory_order_relaxed); }
 
 void on_music_sync(uint32_t parameter, uint32_t, uint32_t) {

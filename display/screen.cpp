@@ -5,7 +5,7 @@
 #include "display/frame_clock.h"
 #include "platform/machine.h"
 
-uint8_t back_buffer[64000];
+uint8_t back_buffer[display_bytes];
 uint8_t base_palette[768];
 uint8_t fade_target[768];
 int32_t fade_level = 0;

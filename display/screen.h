@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-extern uint8_t back_buffer[64000];
+#include "platform/machine.h"
+
+extern uint8_t back_buffer[display_bytes];
 extern uint8_t base_palette[768];
 extern uint8_t fade_target[768];
 // 0 shows base_palette, 256 shows fade_target; clamped by apply_fade.

@@ -12,20 +12,20 @@
 uint8_t roto_texture[128 * 128];
 uint8_t roto_palette[768];
 uint8_t roto_palette_dark[768];
-uint8_t title_image[64000];
+uint8_t title_image[display_bytes];
 uint8_t title_palette[768];
-uint8_t credit_code_image[64000];
-uint8_t credit_graphics_image[64000];
-uint8_t credit_music_image[64000];
+uint8_t credit_code_image[display_bytes];
+uint8_t credit_graphics_image[display_bytes];
+uint8_t credit_music_image[display_bytes];
 uint8_t logo_texture[256 * 128];
 uint8_t zoom_texture[256 * 128];
 uint8_t zoom_palette[768];
-uint8_t still_image[64000];
+uint8_t still_image[display_bytes];
 uint8_t still_palette[768];
 uint8_t tunnel_palette_a[768];
 uint8_t tunnel_palette_b[768];
 uint8_t tunnel_texture[256 * 256];
-uint8_t symbol_masks[4][64000];
+uint8_t symbol_masks[4][display_bytes];
 int32_t mask_select = 0;
 const uint8_t* overlay_mask = nullptr;
 
@@ -49,18 +49,18 @@ void close_raw(std::FILE* file) {
 
 // Rows 0 to 127, columns 0 to 255 of the picture in back_buffer.
 void copy_top_left_256x128(uint8_t texture[256 * 128]) {
-    for (int r = 0; r < 128; ++r) std::memcpy(texture + r * 256, back_buffer + r * 320, 256);
+    for (int r = 0; r < 128; ++r) std::memcpy(texture + r * 256, back_buffer + r * display_width, 256);
 }
 
 // Each pixel of one 160x100 quadrant of back_buffer becomes a 2x2 block.
-void enlarge_quadrant(uint8_t mask[64000], int row0, int col0) {
+void enlarge_quadrant(uint8_t mask[display_bytes], int row0, int col0) {
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 160; ++x) {
-            const uint8_t p = back_buffer[(row0 + y) * 320 + col0 + x];
-            mask[(2 * y) * 320 + 2 * x] = p;
-            mask[(2 * y) * 320 + 2 * x + 1] = p;
-            mask[(2 * y + 1) * 320 + 2 * x] = p;
-            mask[(2 * y + 1) * 320 + 2 * x + 1] = p;
+            const uint8_t p = back_buffer[(row0 + y) * display_width + col0 + x];
+            mask[(2 * y) * display_width + 2 * x] = p;
+            mask[(2 * y) * display_width + 2 * x + 1] = p;
+            mask[(2 * y + 1) * display_width + 2 * x] = p;
+            mask[(2 * y + 1) * display_width + 2 * x + 1] = p;
         }
     }
 }
@@ -77,7 +77,7 @@ void prepare_assets() {
     // The picture's non-zero pixels cover the plasma; colour 0 lets it show.
     for (int r = 0; r < 128; ++r) {
         for (int c = 0; c < 128; ++c) {
-            const uint8_t p = back_buffer[r * 320 + c];
+            const uint8_t p = back_buffer[r * display_width + c];
             if (p != 0) roto_texture[r * 128 + c] = p;
         }
     }
@@ -86,15 +86,15 @@ void prepare_assets() {
     std::memcpy(roto_palette, base_palette, 768);
 
     load_pcx("fullscrn.pcx");
-    std::memcpy(title_image, back_buffer, 64000);
+    std::memcpy(title_image, back_buffer, display_bytes);
     std::memcpy(title_palette, base_palette, 768);
 
     load_pcx("pendlog.pcx");
-    std::memcpy(credit_code_image, back_buffer, 64000);
+    std::memcpy(credit_code_image, back_buffer, display_bytes);
     load_pcx("mylso.pcx");
-    std::memcpy(credit_graphics_image, back_buffer, 64000);
+    std::memcpy(credit_graphics_image, back_buffer, display_bytes);
     load_pcx("quob.pcx");
-    std::memcpy(credit_music_image, back_buffer, 64000);
+    std::memcpy(credit_music_image, back_buffer, display_bytes);
 
     load_pcx("backvx2.pcx");
     copy_top_left_256x128(logo_texture);
@@ -108,7 +108,7 @@ void prepare_assets() {
     std::memcpy(zoom_palette, base_palette, 768);
 
     load_pcx("presid.pcx");
-    std::memcpy(still_image, back_buffer, 64000);
+    std::memcpy(still_image, back_buffer, display_bytes);
     std::memcpy(still_palette, base_palette, 768);
 
     load_pcx("vexapal.pcx");

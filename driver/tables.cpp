@@ -5,9 +5,9 @@
 int32_t cos_fixed[361];
 int32_t sin_fixed[361];
 int32_t wave_table[256];
-int32_t row_offset[200];
-uint8_t tunnel_depth[64000];
-uint8_t tunnel_angle[64000];
+int32_t row_offset[display_height];
+uint8_t tunnel_depth[display_bytes];
+uint8_t tunnel_angle[display_bytes];
 
 namespace {
 // The value of pi the tables are built with; the entries depend on it.
@@ -24,13 +24,13 @@ void build_tables() {
         const double x = i * table_pi * 0.0078125;
         wave_table[i] = static_cast<int32_t>(std::sin(x) * 64);
     }
-    for (int y = 0; y < 200; ++y) row_offset[y] = y * 320;
+    for (int y = 0; y < display_height; ++y) row_offset[y] = y * display_width;
 }
 
 void build_tunnel_tables() {
     for (int k = -100; k < 100; ++k) {
         for (int l = -160; l < 160; ++l) {
-            const int j = (k + 100) * 320 + (l + 160);
+            const int j = (k + 100) * display_width + (l + 160);
             const double s = static_cast<double>(l * l) * 0.64 + static_cast<double>(k * k);
             if (s == 0) {
                 tunnel_depth[j] = 0;
@@ -44,7 +44,7 @@ void build_tunnel_tables() {
     }
     for (int k = -100; k < 100; ++k) {
         for (int l = -160; l < 160; ++l) {
-            const int j = (k + 100) * 320 + (l + 160);
+            const int j = (k + 100) * display_width + (l + 160);
             // Column offset first: angle 0 points straight down the screen.
             const int32_t v = static_cast<int32_t>(std::atan2(l, k) * 128 / table_pi);
             tunnel_angle[j] = static_cast<uint8_t>(v);

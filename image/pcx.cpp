@@ -5,12 +5,13 @@
 
 #include "display/screen.h"
 #include "driver/console.h"
+#include "platform/machine.h"
 #include "platform/show_file.h"
 
 namespace {
 
 constexpr int header_bytes = 128;
-constexpr int picture_pixels = 64000;
+constexpr int picture_pixels = display_bytes;
 constexpr int palette_bytes = 768;
 constexpr int run_code = 192;
 

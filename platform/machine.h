@@ -13,12 +13,24 @@ constexpr uint16_t port_timer_counter = 0x40;
 constexpr uint16_t port_dac_write_index = 0x3C8;
 constexpr uint16_t port_dac_data = 0x3C9;
 
-constexpr int display_bytes = 64000;
+// Mode 13h: 320x200 pixels, one byte each.
+constexpr int display_width = 320;
+constexpr int display_height = 200;
+constexpr int display_bytes = display_width * display_height;
+
+// The display's refresh: a 25.175 MHz dot clock over frames of 800 dots by
+// 449 lines, 70.086 Hz.
+constexpr uint64_t vga_dot_clock_hz = 25'175'000;
+constexpr uint64_t vga_dots_per_frame = 800 * 449;
+constexpr int32_t vga_refresh_millihz = static_cast<int32_t>(vga_dot_clock_hz * 1000 / vga_dots_per_frame);
+
+// The keyboard's scan code for Esc pressed (set 1, as port 60h shows it).
+constexpr uint8_t scan_code_escape = 0x01;
 
 // Video BIOS mode switch: 0x13 (320x200, 256 colours) or 3 (text). Setting a
 // mode clears display memory.
 void machine_set_video_mode(int mode);
-// Copies a whole 64000-byte frame into display memory.
+// Copies a whole frame of display_bytes into display memory.
 void machine_upload_frame(const uint8_t* pixels);
 // Fills display memory with one colour.
 void machine_fill_display(uint8_t colour);

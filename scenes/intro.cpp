@@ -8,14 +8,15 @@
 #include "driver/tables.h"
 #include "platform/machine.h"
 #include "scenes/scenes.h"
+#include "scenes/sync_protocol.h"
 
 // The chosen credit picture after the column wave; kept from pass to pass.
-uint8_t credit_layer[64000];
+uint8_t credit_layer[display_bytes];
 
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 200;
+constexpr int width = display_width;
+constexpr int height = display_height;
 
 // Fills every column of the credit layer from a column of the credit picture
 // up to 8 to either side, by a sine of its position; columns whose source
@@ -110,16 +111,16 @@ bool show_credits() {
     const uint8_t* credit_picture = nullptr;
 
     for (;;) {
-        if (read_sync() == 2) return false;
+        if (read_sync() == sync_intro_end) return false;
         poll_escape();
         const int32_t value = read_sync();
-        if (value >= 3) {
+        if (value >= sync_intro_credit_code) {
             fade_level = 256;
             write_sync(0);
-            if (value == 3) credit_picture = credit_code_image;
-            if (value == 4) credit_picture = credit_graphics_image;
-            if (value == 5) credit_picture = credit_music_image;
-            if (value == 6) return true;
+            if (value == sync_intro_credit_code) credit_picture = credit_code_image;
+            if (value == sync_intro_credit_graphics) credit_picture = credit_graphics_image;
+            if (value == sync_intro_credit_music) credit_picture = credit_music_image;
+            if (value == sync_intro_logo_zoom) return true;
         }
 
         if (credit_picture != nullptr) draw_column_wave(credit_picture, column_phase);
@@ -139,9 +140,9 @@ bool show_credits() {
 void zoom_logo() {
     int32_t zoom_step = 0;
     for (;;) {
-        if (read_sync() == 2) return;
+        if (read_sync() == sync_intro_end) return;
         poll_escape();
-        if (read_sync() != 2) write_sync(0);
+        if (read_sync() != sync_intro_end) write_sync(0);
 
         std::memcpy(back_buffer, title_image, sizeof back_buffer);
         draw_zoom(2 * zoom_step);

@@ -8,21 +8,12 @@
 #include "driver/assets.h"
 #include "driver/tables.h"
 #include "scenes/scenes.h"
+#include "scenes/sync_protocol.h"
 
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 200;
-constexpr uint8_t mask_colour = 64;
-
-// The sync byte: bit 0x80 steps the mask, bits 0x70 are the command, bits
-// 0x0F the turn speed plus 8.
-constexpr int32_t sync_mask_step = 0x80;
-constexpr int32_t sync_command = 0x70;
-constexpr int32_t sync_speed = 0x0F;
-constexpr int32_t command_end = 0x40;
-constexpr int32_t command_black_fade = 0x20;
-constexpr int32_t command_light_plasma = 0x30;
+constexpr int width = display_width;
+constexpr int height = display_height;
 
 // Texture steps per pixel, 8.8 fixed point. U and V carry the texel column
 // and row offsets (112 and 64) in their integer parts, so only bits 8 to 14
@@ -92,26 +83,26 @@ void scene_rotozoomer() {
 
         const int32_t value = read_sync();
         if (value != 0) {
-            if (value & sync_mask_step) {
+            if (value & sync_roto_next_mask) {
                 if (++mask_select > 4) mask_select = 1;
             } else {
                 mask_select = 0;
             }
             if (mask_select >= 1 && mask_select <= 4) overlay_mask = symbol_masks[mask_select - 1];
-            roto_speed = (value & sync_speed) - 8;
+            roto_speed = (value & sync_roto_speed_bits) - sync_roto_speed_bias;
 
-            switch (value & sync_command) {
-            case command_end:
+            switch (value & sync_roto_command_bits) {
+            case sync_roto_end:
                 fade_level = 256;
                 palette_dirty = 1;
                 return;
-            case command_black_fade:
+            case sync_roto_fade_to_black:
                 fill_palette(fade_target, 0);
                 fade_level = 0;
                 black_fade = true;
                 write_sync(0);
                 break;
-            case command_light_plasma:
+            case sync_roto_light_plasma:
                 std::memcpy(base_palette, roto_palette, sizeof base_palette);
                 fade_level = 256;
                 colour_cycling = true;

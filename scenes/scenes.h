@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
+
 // The credit picture after the intro's column wave, read back by its row
 // overlay.
-extern uint8_t credit_layer[64000];
+extern uint8_t credit_layer[display_bytes];
 
 void scene_intro();
 void scene_rotozoomer();

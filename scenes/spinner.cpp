@@ -10,11 +10,12 @@
 #include "driver/tables.h"
 #include "platform/machine.h"
 #include "scenes/scenes.h"
+#include "scenes/sync_protocol.h"
 
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 200;
+constexpr int width = display_width;
+constexpr int height = display_height;
 
 // Turn of the picture: 180 (upright) swinging 60 degrees either way.
 int32_t swing_angle(int32_t wobble_phase) {
@@ -52,26 +53,26 @@ void scene_spinner() {
     write_sync(0);
 
     for (;;) {
-        if (read_sync() == 2) return;
+        if (read_sync() == sync_spinner_end) return;
         poll_escape();
 
         // A 5 or an 8 waits in sync_value until a pass begins at its phase.
         switch (read_sync()) {
-        case 5:
+        case sync_spinner_freeze_largest:
             if (pulse_phase == 270) {
                 pulse_on = false;
                 write_sync(0);
             }
             break;
-        case 6:
+        case sync_spinner_swing:
             wobble_on = true;
             write_sync(0);
             break;
-        case 7:
+        case sync_spinner_run_pulse:
             pulse_on = true;
             write_sync(0);
             break;
-        case 8:
+        case sync_spinner_freeze_smallest:
             if (pulse_phase == 90) {
                 pulse_on = false;
                 write_sync(0);

@@ -7,6 +7,7 @@
 #include "driver/assets.h"
 #include "platform/machine.h"
 #include "scenes/scenes.h"
+#include "scenes/sync_protocol.h"
 
 void scene_still() {
     machine_upload_frame(still_image);
@@ -19,7 +20,7 @@ void scene_still() {
         // One reading per pass: a 2 that arrives after the end test waits for
         // the next pass instead of being taken for a flash and lost.
         const int32_t value = read_sync();
-        if (value == 2) return;
+        if (value == sync_still_end) return;
         poll_escape();
         if (value != 0) {
             fade_level = 256;

@@ -8,15 +8,11 @@
 #include "driver/assets.h"
 #include "driver/tables.h"
 #include "scenes/scenes.h"
+#include "scenes/sync_protocol.h"
 
 namespace {
 
-constexpr int pixels = 64000;
-constexpr uint8_t mask_colour = 64;
-constexpr int32_t sync_end = 0x4F;
-constexpr int32_t nibble_swap_palette = 0xF;
-constexpr int32_t nibble_cut_to_black = 9;
-constexpr int32_t nibble_new_turn = 8;
+constexpr int pixels = display_bytes;
 
 // Turn per frame step: 2 to 5 one way, 3 to 5 the other, never still.
 int8_t new_turn() {
@@ -63,7 +59,7 @@ void scene_tunnel() {
     bool fading_out = false;
     int palette_toggle = 0;
 
-    write_sync(nibble_new_turn);
+    write_sync(sync_tunnel_new_turn);
     mask_select = 0;
     std::memcpy(base_palette, tunnel_palette_a, sizeof base_palette);
     apply_fade();
@@ -80,22 +76,22 @@ void scene_tunnel() {
         const int32_t value = read_sync();
         if (value != 0) {
             // Ends before the frame just drawn is shown.
-            if (value == sync_end) return;
-            mask_select = value >> 4;
+            if (value == sync_tunnel_end) return;
+            mask_select = value >> sync_tunnel_mask_shift;
             if (mask_select >= 1 && mask_select <= 4) overlay_mask = symbol_masks[mask_select - 1];
-            switch (value & 0x0F) {
-            case nibble_swap_palette:
+            switch (value & sync_tunnel_action_bits) {
+            case sync_tunnel_swap_palette:
                 turn_step = new_turn();
                 palette_toggle = 1 - palette_toggle;
                 std::memcpy(base_palette, palette_toggle ? tunnel_palette_b : tunnel_palette_a, sizeof base_palette);
                 break;
-            case nibble_cut_to_black:
+            case sync_tunnel_cut_to_black:
                 fading_out = true;
                 fill_palette(fade_target, 0);
                 turn_step = new_turn();
                 mask_select = 0;
                 break;
-            case nibble_new_turn:
+            case sync_tunnel_new_turn:
                 turn_step = new_turn();
                 break;
             default:

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
 
-constexpr uint64_t capture_rate_numerator = 125875;
-constexpr uint64_t capture_rate_denominator = 1796;
-// The refresh rate the kit reports, in milli-Hz.
-constexpr int32_t capture_refresh_millihz = 70086;
+#include "platform/machine.h"
+
+constexpr uint64_t capture_rate_numerator = vga_dot_clock_hz / std::gcd(vga_dot_clock_hz, vga_dots_per_frame);
+constexpr uint64_t capture_rate_denominator = vga_dots_per_frame / std::gcd(vga_dot_clock_hz, vga_dots_per_frame);
+static_assert(capture_rate_numerator == 125875 && capture_rate_denominator == 1796);
 
 // Sound sample frames made by the end of display frame n.
 constexpr uint64_t samples_by_frame(uint64_t n, uint64_t rate) {

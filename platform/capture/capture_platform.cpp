@@ -18,7 +18,6 @@ struct SoundModule {
 
 namespace {
 
-constexpr uint8_t scan_code_escape = 1;
 // A show still running this long after Esc is not going to stop.
 constexpr uint64_t frames_allowed_after_escape = 70 * 60;
 
@@ -151,7 +150,7 @@ int sound_last_error() { return state.last_error; }
 
 const char* sound_error_message(int code) { return kit_error_text(code); }
 
-int32_t sound_refresh_rate() { return capture_refresh_millihz; }
+int32_t sound_refresh_rate() { return vga_refresh_millihz; }
 
 bool sound_init() {
     state.initialised = true;

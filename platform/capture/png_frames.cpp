@@ -4,10 +4,12 @@
 
 #include <cstdio>
 
+#include "platform/machine.h"
+
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 200;
+constexpr int width = display_width;
+constexpr int height = display_height;
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/machine.h"
+
 extern char** environ;
 
 namespace {

@@ -116,7 +116,7 @@ uint8_t machine_port_in(uint16_t port) {
     if (port == port_keyboard_data) {
         take_terminal_keys();
         // Closing the window or Ctrl+C: the show ends the way Esc ends it.
-        if (quit_requested()) return scan_escape;
+        if (quit_requested()) return scan_code_escape;
         return keyboard_port.load();
     }
     if (port == port_timer_counter) return timer_counter_byte();

@@ -9,8 +9,7 @@
 #include <mutex>
 #include <thread>
 
-// 25.175 MHz dot clock, 800 dots by 449 lines per frame, in milli-Hz.
-constexpr int32_t vga_refresh_millihz = 70086;
+#include "platform/machine.h"
 
 // Time of the n-th tick after the clock's start at `rate_millihz`. Computed
 // from n, not by adding periods, so rounding never accumulates.

@@ -5,8 +5,6 @@
 #include <SDL_scancode.h>
 
 #include <cstdint>
-
-constexpr uint8_t scan_escape = 0x01;
 constexpr uint8_t scan_release_bit = 0x80;
 
 // Make code of an SDL key, 0 for keys a PC keyboard has no code for.

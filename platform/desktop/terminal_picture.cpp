@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int picture_width = 320;
-constexpr int picture_height = 200;
+constexpr int picture_width = display_width;
+constexpr int picture_height = display_height;
 
 constexpr char upper_half_block[] = "\xe2\x96\x80";  // U+2580
 constexpr char full_block[] = "\xe2\x96\x88";        // U+2588

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int display_width = 320;
-constexpr int display_height = 200;
 // 320x200 at 2 by 2.4: 4:3, and small enough that scaling it by hand each
 // frame costs little.
 constexpr int default_width = 640;

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/machine.h"
+
 namespace {
-constexpr int picture_width = 320;
-constexpr int picture_height = 200;
+constexpr int picture_width = display_width;
+constexpr int picture_height = display_height;
 }  // namespace
 
 Letterbox letterbox_4x3(int window_width, int window_height) {

@@ -29,7 +29,7 @@ struct State {
     size_t next_key = 0;
     uint8_t keyboard_port = 0;
     uint8_t timer_byte = 0;
-    int32_t refresh = 70086;
+    int32_t refresh = vga_refresh_millihz;
     std::map<std::string, Failure> failures;
     std::deque<int> console_keys;
     uint32_t frame_limit = 2'000'000;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "scenes/sync_protocol.h"
+
 namespace music {
 namespace {
 
@@ -9,12 +11,12 @@ namespace {
 // Intro. On entry the title fades in from black over 64 frames (0.9 s); then 3, 4 and 5 pick the
 // credit picture and flash, values from 7 up only flash, 6 starts the logo zoom and 2 ends the scene.
 namespace intro {
-constexpr std::uint8_t kCreditCode = 3;      // "code by Pendrix"
-constexpr std::uint8_t kCreditGraphics = 4;  // "graphics by Mylso"
-constexpr std::uint8_t kCreditMusic = 5;     // "music by Quob"
-constexpr std::uint8_t kLogoZoom = 6;
-constexpr std::uint8_t kFlash = 7;  // any value from 7 up
-constexpr std::uint8_t kEnd = 2;
+constexpr std::uint8_t kCreditCode = sync_intro_credit_code;      // "code by Pendrix"
+constexpr std::uint8_t kCreditGraphics = sync_intro_credit_graphics;  // "graphics by Mylso"
+constexpr std::uint8_t kCreditMusic = sync_intro_credit_music;     // "music by Quob"
+constexpr std::uint8_t kLogoZoom = sync_intro_logo_zoom;
+constexpr std::uint8_t kFlash = sync_intro_flash;  // any value from 7 up
+constexpr std::uint8_t kEnd = sync_intro_end;
 
 constexpr Cue kCues[] = {
     {0, 32, kFlash, "bell answers the opening phrase: first flash on the title"},
@@ -37,18 +39,18 @@ constexpr Cue kCues[] = {
 // mask goes off), the low nibble is the turn speed + 8, and bits 0x70 are the command.
 // It starts dark (only the overlay drawing shows) with a white flash, turning at +2.
 namespace roto {
-constexpr std::uint8_t kNextMask = 0x80;
-constexpr std::uint8_t kFlash = 0x00;      // 0x10, 0x50, 0x60 and 0x70 flash as well
+constexpr std::uint8_t kNextMask = sync_roto_next_mask;
+constexpr std::uint8_t kFlash = sync_roto_flash;      // 0x10, 0x50, 0x60 and 0x70 flash as well
 constexpr std::uint8_t kFlashAlt1 = 0x10;
 constexpr std::uint8_t kFlashAlt5 = 0x50;
 constexpr std::uint8_t kFlashAlt6 = 0x60;
 constexpr std::uint8_t kFlashAlt7 = 0x70;
-constexpr std::uint8_t kFadeToBlack = 0x20;  // 128 frames to black; no flashes after it
-constexpr std::uint8_t kLightPlasma = 0x30;  // full palette and colour cycling
-constexpr std::uint8_t kEnd = 0x40;
+constexpr std::uint8_t kFadeToBlack = sync_roto_fade_to_black;  // 128 frames to black; no flashes after it
+constexpr std::uint8_t kLightPlasma = sync_roto_light_plasma;  // full palette and colour cycling
+constexpr std::uint8_t kEnd = sync_roto_end;
 
 // Turn speed in degrees per frame, -8 .. +7, as the low nibble.
-constexpr std::uint8_t turn(int degrees) { return static_cast<std::uint8_t>(degrees + 8); }
+constexpr std::uint8_t turn(int degrees) { return static_cast<std::uint8_t>(degrees + sync_roto_speed_bias); }
 
 constexpr Cue kCues[] = {
     // Dark phase over the first drop: each bar of the theme steps the mask and speeds the turn up.
@@ -93,11 +95,11 @@ constexpr Cue kCues[] = {
 // follows it until then. 7 lets the pulse run on, 6 starts the swing, 2 ends the scene.
 // The scene also fades in over 256 frames (33 rows) from the colour the rotozoomer left.
 namespace spinner {
-constexpr std::uint8_t kFreezeLargest = 5;
-constexpr std::uint8_t kSwing = 6;
-constexpr std::uint8_t kRunPulse = 7;
-constexpr std::uint8_t kFreezeSmallest = 8;
-constexpr std::uint8_t kEnd = 2;
+constexpr std::uint8_t kFreezeLargest = sync_spinner_freeze_largest;
+constexpr std::uint8_t kSwing = sync_spinner_swing;
+constexpr std::uint8_t kRunPulse = sync_spinner_run_pulse;
+constexpr std::uint8_t kFreezeSmallest = sync_spinner_freeze_smallest;
+constexpr std::uint8_t kEnd = sync_spinner_end;
 
 // Frame numbers below count from the section's first row, where the scene starts. The picture
 // covers the screen at its largest and shrinks to a speck at its smallest, so it is held large and
@@ -121,8 +123,8 @@ constexpr Cue kCues[] = {
 // Still picture. After a one-frame settling phase every value but 2 flashes the picture white
 // (decaying over 64 frames, about 8 rows); 2 ends the scene.
 namespace still {
-constexpr std::uint8_t kFlash = 1;
-constexpr std::uint8_t kEnd = 2;
+constexpr std::uint8_t kFlash = sync_still_flash;
+constexpr std::uint8_t kEnd = sync_still_end;
 
 // A flash keeps the picture over twice its own brightness for most of its 64 frames, so it comes
 // on the strong beats only, every other bar, and the lake is seen in its own colours in between.
@@ -145,13 +147,13 @@ constexpr Cue kCues[] = {
 // palette, 8 picks a new turn, 9 cuts to black and ends the scene; every value flashes.
 // 0x4F would end the scene at once and is never sent.
 namespace tunnel {
-constexpr std::uint8_t mask(int n) { return static_cast<std::uint8_t>(n << 4); }
-constexpr std::uint8_t kKeepMask = 0xF0;
+constexpr std::uint8_t mask(int n) { return static_cast<std::uint8_t>(n << sync_tunnel_mask_shift); }
+constexpr std::uint8_t kKeepMask = mask(15);
 constexpr std::uint8_t kFlashOnly = 0x0;  // any low nibble but 8, 9 and 0xF
 constexpr std::uint8_t kFlashOnlyAlt = 0xE;
-constexpr std::uint8_t kNewTurn = 0x8;
-constexpr std::uint8_t kSwapPalette = 0xF;  // with a new turn
-constexpr std::uint8_t kCutToBlack = 0x9;
+constexpr std::uint8_t kNewTurn = sync_tunnel_new_turn;
+constexpr std::uint8_t kSwapPalette = sync_tunnel_swap_palette;  // with a new turn
+constexpr std::uint8_t kCutToBlack = sync_tunnel_cut_to_black;
 
 constexpr Cue kCues[] = {
     {0, 16, mask(1) | kNewTurn, "final chorus bar 2: mask 1, new turn"},
