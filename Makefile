@@ -58,8 +58,12 @@ fuzz: deps
 	build-fuzz/bin/fuzz_pcx -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/pcx fuzz/corpus/pcx
 	build-fuzz/bin/fuzz_xm_sync -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/xm fuzz/corpus/xm
 
+# `make play` and `make build` install only what building and playing need;
+# the tests, benchmarks, sanitizer and fuzzing runs install the rest too.
+DEPS = play
+test bench test-sanitize fuzz deb: DEPS = test
 deps:
-	@sh tools/install-deps.sh
+	@sh tools/install-deps.sh $(DEPS)
 
 # The show as a web page: build/web/ is a static folder any web server can
 # publish. Emscripten builds the program and libxmp (from Debian's source
