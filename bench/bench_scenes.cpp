@@ -30,6 +30,7 @@ void prepare_once() {
     if (prepared) return;
     build_tables();
     prepare_assets();
+    sound_init();
     sound_set_timer_callbacks(vga_refresh_millihz, true, on_retrace, nullptr, nullptr);
     prepared = true;
 }

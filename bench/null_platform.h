@@ -1,4 +1,4 @@
-// The benchmarks' platform: every frame wait returns at once.
+// The bench's null host: every frame wait returns at once.
 #pragma once
 
 #include <functional>

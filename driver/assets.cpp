@@ -1,13 +1,13 @@
 #include "driver/assets.h"
 
-#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "display/screen.h"
 #include "driver/console.h"
 #include "driver/tables.h"
 #include "image/pcx.h"
-#include "platform/show_file.h"
+#include "platform/machine.h"
 
 uint8_t roto_texture[128 * 128];
 uint8_t roto_palette[768];
@@ -34,18 +34,19 @@ namespace {
 // Raw texture files: bytes with no header, read one at a time. A file that
 // cannot be opened is reported like a missing picture and then reads as if
 // every byte were past its end.
-std::FILE* open_raw(const char* name) {
-    std::FILE* file = open_show_file(name);
-    if (file == nullptr) print_formatted("Couldn't find %s!", name);
+struct RawFile {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
+RawFile open_raw(const char* name) {
+    RawFile file;
+    if (!machine_read_file(name, file.bytes)) print_formatted("Couldn't find %s!", name);
     return file;
 }
 
 // The next byte 0..255, or -1 past the end of the file.
-int read_raw(std::FILE* file) { return file != nullptr ? std::getc(file) : EOF; }
-
-void close_raw(std::FILE* file) {
-    if (file != nullptr) std::fclose(file);
-}
+int read_raw(RawFile& file) { return file.at < file.bytes.size() ? file.bytes[file.at++] : -1; }
 
 // Rows 0 to 127, columns 0 to 255 of the picture in back_buffer.
 void copy_top_left_256x128(uint8_t texture[256 * 128]) {
@@ -71,9 +72,8 @@ void prepare_assets() {
     load_pcx("rotozoom.pcx");
     // The plasma lies in colours 64 to 191, the range the rotozoomer
     // cycles; a byte past the end (-1) gives 63.
-    std::FILE* plasma = open_raw("bplasma.dat");
+    RawFile plasma = open_raw("bplasma.dat");
     for (int i = 0; i < 128 * 128; ++i) roto_texture[i] = static_cast<uint8_t>((read_raw(plasma) >> 1) + 64);
-    close_raw(plasma);
     // The picture's non-zero pixels cover the plasma; colour 0 lets it show.
     for (int r = 0; r < 128; ++r) {
         for (int c = 0; c < 128; ++c) {
@@ -121,7 +121,6 @@ void prepare_assets() {
     // Bytes as they stand; a byte past the end (-1) gives 255.
     plasma = open_raw("plasma.dat");
     for (int i = 0; i < 256 * 256; ++i) tunnel_texture[i] = static_cast<uint8_t>(read_raw(plasma));
-    close_raw(plasma);
 
     // Masks 1 to 4: the top-left, top-right, bottom-left and bottom-right
     // quadrants of the symbol picture, each doubled to fill the frame.

@@ -1,12 +1,11 @@
 #include "image/pcx.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <vector>
 
 #include "display/screen.h"
 #include "driver/console.h"
 #include "platform/machine.h"
-#include "platform/show_file.h"
 
 namespace {
 
@@ -15,17 +14,23 @@ constexpr int picture_pixels = display_bytes;
 constexpr int palette_bytes = 768;
 constexpr int run_code = 192;
 
+// The file's bytes and a read position.
+struct PcxFile {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+};
+
 // The next byte of the file; a byte missing at the end of the file reads as
 // 255 (the low 8 bits of the end-of-file value).
-uint8_t read_byte(std::FILE* file) {
-    return static_cast<uint8_t>(std::getc(file));
+uint8_t read_byte(PcxFile& file) {
+    return file.at < file.bytes.size() ? file.bytes[file.at++] : 255;
 }
 
 }  // namespace
 
 void load_pcx(const char* name) {
-    std::FILE* file = open_show_file(name);
-    if (file == nullptr) {
+    PcxFile file;
+    if (!machine_read_file(name, file.bytes)) {
         print_formatted("Couldn't find %s!", name);
         return;
     }
@@ -48,8 +53,7 @@ void load_pcx(const char* name) {
     // The palette is the last 768 bytes of the file. A file shorter than
     // that has its palette read from its first byte on, and the bytes that
     // run out read as 255 like the pixel stream, giving component 63.
-    if (std::fseek(file, -palette_bytes, SEEK_END) != 0) std::rewind(file);
+    const size_t palette_size = palette_bytes;
+    file.at = file.bytes.size() >= palette_size ? file.bytes.size() - palette_size : 0;
     for (int i = 0; i < palette_bytes; ++i) base_palette[i] = static_cast<uint8_t>(read_byte(file) >> 2);
-
-    std::fclose(file);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int video_mode_text = 0x03;
 constexpr int video_mode_320x200 = 0x13;
@@ -40,6 +41,9 @@ void machine_port_out(uint16_t port, uint8_t value);
 // Blocks until the frame timer has had a chance to run: the next display
 // frame in real time, or one step of a virtual clock.
 void machine_wait_for_timer();
+// DOS file read: the whole named file of the show; false when it cannot be
+// opened or read.
+bool machine_read_file(const char* name, std::vector<uint8_t>& bytes);
 // Console: write text as is; test for and read a key without echo.
 void console_write(const char* text, size_t length);
 bool console_key_waiting();

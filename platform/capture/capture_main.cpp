@@ -1,7 +1,6 @@
 // demo-capture: runs the show offline on a virtual display clock and writes
 // its pictures, sound and syncs to files.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -23,21 +22,6 @@ namespace {
 int bad_use(const std::string& message) {
     std::fprintf(stderr, "demo-capture: %s\n(demo-capture --help lists the options)\n", message.c_str());
     return capture_status_bad_use;
-}
-
-std::string current_directory() {
-    std::vector<char> buffer(4096);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (buffer.size() > (1u << 20)) return ".";
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
-// Output paths are taken from where the command was given, before the
-// change to the show's directory.
-void make_absolute(std::string& path, const std::string& base) {
-    if (!path.empty() && path[0] != '/') path = base + "/" + path;
 }
 
 }  // namespace
@@ -70,22 +54,15 @@ int main(int argc, char** argv) {
     if (cycles < 0 && options.max_frames == 0 && !options.has_range)
         return bad_use("the show would run for ever (-loop or a negative count): add --max-frames N or --range");
 
-    const std::string base = current_directory();
-    for (std::string* path : {&options.video, &options.wav, &options.frames, &options.syncs})
-        make_absolute(*path, base);
     if (options.dir.empty()) options.dir = default_show_folder();
     struct stat info;
     if (!options.dir.empty() && (stat(options.dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
         return bad_use("the show's directory " + options.dir + " does not exist");
-    if (!check_output_paths(options, options.dir.empty() ? base : options.dir, error)) return bad_use(error);
+    if (!check_output_paths(options, options.dir.empty() ? "." : options.dir, error)) return bad_use(error);
 
     output_files_remove_on_signals();
     static CaptureOutputs outputs;
     if (!outputs.open(options, error)) return bad_use(error);
-    if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
-        outputs.abandon();
-        return bad_use("cannot enter the show's directory " + options.dir);
-    }
 
     try {
         capture_setup(options, &outputs, cycles);

@@ -1,7 +1,7 @@
-// The capture platform's sound kit and machine run on a virtual display
-// clock: each wait for the timer ends one display frame, makes that frame's
-// sound, delivers its syncs, calls the retrace callback and captures what
-// the display shows.
+// The capture host runs the show on a virtual display clock: each frame
+// wait ends one display frame, makes and writes its sound, logs its syncs
+// and writes the picture the display shows. The show's files are read from
+// the options' directory.
 #pragma once
 
 #include <cstdint>

@@ -52,10 +52,12 @@ void FrameTimer::run(int32_t rate_millihz, Tick tick) {
     }
 }
 
-void FrameTimer::wait_for_tick(std::chrono::nanoseconds timeout) {
+uint64_t FrameTimer::wait_for_tick(std::chrono::nanoseconds timeout) {
     std::unique_lock lock(mutex_);
     tick_seen_.wait_for(lock, timeout, [this] { return ticks_ != ticks_returned_; });
+    const uint64_t ticks = ticks_ - ticks_returned_;
     ticks_returned_ = ticks_;
+    return ticks;
 }
 
 bool FrameTimer::tick_waiting() const {

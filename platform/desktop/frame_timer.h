@@ -25,8 +25,9 @@ public:
     void stop();
     // Returns at once when a tick came since the previous return; otherwise
     // blocks until the next tick or the timeout. Without a running clock it
-    // just sleeps the timeout, so a waiting loop never spins.
-    void wait_for_tick(std::chrono::nanoseconds timeout);
+    // just sleeps the timeout, so a waiting loop never spins. Returns the
+    // ticks since the previous return, 0 after a timeout.
+    uint64_t wait_for_tick(std::chrono::nanoseconds timeout);
     // A tick came since the last return of wait_for_tick.
     bool tick_waiting() const;
     uint64_t ticks() const;

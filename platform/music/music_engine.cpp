@@ -33,9 +33,6 @@ struct MusicPlayer {
 
 namespace {
 
-// Real XM modules are at most a few MiB; anything far larger is refused
-// before it is read.
-constexpr uint64_t max_module_bytes = uint64_t{64} << 20;
 constexpr char xm_signature[] = "Extended Module: ";
 
 // Reads a module file: only a regular file (a FIFO or a device would block
@@ -70,7 +67,7 @@ int read_module_file(const char* path, std::vector<uint8_t>& bytes) {
     else if (static_cast<size_t>(head) < signature_length ||
              std::memcmp(signature, xm_signature, signature_length) != 0)
         error = kit_error_not_xm;
-    else if (static_cast<uint64_t>(info.st_size) > max_module_bytes)
+    else if (static_cast<uint64_t>(info.st_size) > music_max_module_bytes)
         error = kit_error_module_too_big;
     if (error != kit_ok) {
         ::close(fd);
@@ -88,7 +85,7 @@ int read_module_file(const char* path, std::vector<uint8_t>& bytes) {
     ::close(fd);
     if (rest < 0) return kit_error_module_open;
     bytes.resize(signature_length + static_cast<size_t>(rest));
-    if (bytes.size() > max_module_bytes) return kit_error_module_too_big;
+    if (bytes.size() > music_max_module_bytes) return kit_error_module_too_big;
     return kit_ok;
 }
 
@@ -153,16 +150,24 @@ const char* kit_error_text(int code) {
 }
 
 MusicModule* music_load(const char* path, int& error) {
+    std::vector<uint8_t> bytes;
+    error = read_module_file(path, bytes);
+    if (error != kit_ok) return nullptr;
+    return music_load_bytes(std::move(bytes), error);
+}
+
+bool music_has_xm_signature(const std::vector<uint8_t>& bytes) {
+    constexpr size_t signature_length = sizeof xm_signature - 1;
+    return bytes.size() >= signature_length && std::memcmp(bytes.data(), xm_signature, signature_length) == 0;
+}
+
+MusicModule* music_load_bytes(std::vector<uint8_t> bytes, int& error) {
     auto* module = new (std::nothrow) MusicModule;
     if (module == nullptr) {
         error = kit_error_no_memory;
         return nullptr;
     }
-    error = read_module_file(path, module->bytes);
-    if (error != kit_ok) {
-        delete module;
-        return nullptr;
-    }
+    module->bytes = std::move(bytes);
     try {
         error = xm_take_sync_commands(module->bytes, module->commands);
     } catch (const std::bad_alloc&) {
@@ -250,6 +255,8 @@ void music_render(MusicPlayer* player, void* out, size_t frames, std::vector<Tim
 uint64_t music_frames_rendered(const MusicPlayer* player) { return player->rendered; }
 
 int music_song_length_ms(const MusicPlayer* player) { return player->total_time_ms; }
+
+const MusicModule* music_player_module(const MusicPlayer* player) { return player->module; }
 
 void music_stop(MusicPlayer* player) {
     if (player == nullptr) return;

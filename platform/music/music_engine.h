@@ -62,6 +62,12 @@ struct MusicModule;
 // Reads and loads a module file; nullptr with error set on failure. Only a
 // regular file of at most 64 MiB that starts with the XM signature is read.
 MusicModule* music_load(const char* path, int& error);
+// Loads a module from the bytes of its file; nullptr with error set on failure.
+MusicModule* music_load_bytes(std::vector<uint8_t> bytes, int& error);
+// Real XM modules are at most a few MiB; a file far larger is refused.
+constexpr uint64_t music_max_module_bytes = uint64_t{64} << 20;
+// The bytes begin with the XM signature.
+bool music_has_xm_signature(const std::vector<uint8_t>& bytes);
 void music_free(MusicModule* module);
 const std::vector<SyncCommand>& music_sync_commands(const MusicModule* module);
 
@@ -78,4 +84,6 @@ uint64_t music_frames_rendered(const MusicPlayer* player);
 // Length of one pass through the song in milliseconds, as the player
 // estimates it (0 when unknown).
 int music_song_length_ms(const MusicPlayer* player);
+// The module a player plays.
+const MusicModule* music_player_module(const MusicPlayer* player);
 void music_stop(MusicPlayer* player);

@@ -1,24 +1,19 @@
 #include "platform/scripted/scripted_platform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <map>
 
+#include "platform/disk_file.h"
+#include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/sound_kit.h"
+#include "platform/music/tests/xm_writer.h"
+#include "platform/pc/probe.h"
 #include "platform/vga.h"
-
-struct SoundModule {
-    int id;
-};
 
 namespace scripted {
 namespace {
-
-struct Failure {
-    int code;
-    std::string message;
-};
 
 struct State {
     std::vector<int> frames_per_wait{1};
@@ -27,22 +22,15 @@ struct State {
     size_t next_sync = 0;
     std::vector<KeyEvent> keys;
     size_t next_key = 0;
-    uint8_t keyboard_port = 0;
     uint8_t timer_byte = 0;
     int32_t refresh = vga_refresh_millihz;
-    std::map<std::string, Failure> failures;
+    std::map<std::string, int> failures;
+    bool setup_cancelled = false;
     std::deque<int> console_keys;
     uint32_t frame_limit = 2'000'000;
     bool keep_pixels = true;
     bool log_ports = false;
-
-    int last_error = 0;
-    SoundTimerCallback retrace = nullptr;
-    SoundSyncCallback sync = nullptr;
-    bool playing = false;
     uint32_t frame = 0;
-    unsigned dac_writes_since_index = 0;
-    std::string module_name;
 
     std::vector<std::string> calls;
     std::vector<FrameUpload> frames;
@@ -50,40 +38,52 @@ struct State {
     std::vector<PaletteUpload> palettes;
     std::vector<std::pair<uint16_t, uint8_t>> ports;
     std::string console;
+    std::vector<std::string> files;
 };
 
 State state;
-SoundModule the_module{1};
 
-void record(std::string call) { state.calls.push_back(std::move(call)); }
-
-// Records the call; returns false (and sets the kit's error) when the
-// script makes it fail.
-bool kit_call(const char* name) {
-    record(name);
-    auto found = state.failures.find(name);
-    if (found == state.failures.end()) return true;
-    state.last_error = found->second.code;
-    return false;
+// The music the kit loads: one empty pattern, enough for the real kit to
+// load, play and stop it. The syncs come from the script instead.
+const std::vector<uint8_t>& built_in_module() {
+    static const std::vector<uint8_t> bytes = [] {
+        xm_test::Song song;
+        song.patterns.emplace_back(64, song.channels);
+        return xm_test::write_xm(song);
+    }();
+    return bytes;
 }
 
-void advance_one_frame() {
-    ++state.frame;
-    if (state.frame > state.frame_limit) throw ScriptedHang{"frame limit passed"};
-    while (state.next_key < state.keys.size() && state.keys[state.next_key].frame <= state.frame)
-        state.keyboard_port = state.keys[state.next_key++].scan_code;
-    while (state.next_sync < state.syncs.size() && state.syncs[state.next_sync].frame <= state.frame) {
-        const SyncEvent event = state.syncs[state.next_sync++];
-        if (state.sync && state.playing) state.sync(event.value, 0, 0);
+void note(const std::string& event) {
+    state.calls.push_back(event);
+    if (event == "upload_frame") {
+        ++state.frame_count;
+        if (state.keep_pixels) state.frames.push_back({state.frame, std::vector<uint8_t>(vga.memory, vga.memory + display_bytes)});
+    } else if (event == "palette_upload") {
+        PaletteUpload upload{state.frame, {}};
+        std::copy(std::begin(vga.dac), std::end(vga.dac), upload.colours.begin());
+        state.palettes.push_back(upload);
     }
-    if (state.retrace) state.retrace();
 }
+
+int fault(const std::string& call) {
+    const auto found = state.failures.find(call);
+    return found != state.failures.end() ? found->second : 0;
+}
+
+void port_out(uint16_t port, uint8_t value) {
+    if (state.log_ports) state.ports.emplace_back(port, value);
+}
+
+const MachineProbe probe{note, fault, port_out};
 
 }  // namespace
 
 void reset() {
+    machine_set_probe(nullptr);
+    machine_reset();
     state = State{};
-    vga = VgaState{};
+    machine_set_probe(&probe);
 }
 
 void set_frames_per_wait(std::vector<int> pattern) {
@@ -105,9 +105,8 @@ void add_key(uint32_t frame, uint8_t scan_code) {
 
 void set_timer_byte(uint8_t value) { state.timer_byte = value; }
 void set_refresh_rate(int32_t millihz) { state.refresh = millihz; }
-void fail(const std::string& operation, int code, const std::string& message) {
-    state.failures[operation] = {code, message};
-}
+void fail(const std::string& call, int code) { state.failures[call] = code; }
+void cancel_setup() { state.setup_cancelled = true; }
 void add_console_keys(const std::vector<int>& keys) {
     state.console_keys.insert(state.console_keys.end(), keys.begin(), keys.end());
 }
@@ -123,139 +122,72 @@ const std::vector<std::pair<uint16_t, uint8_t>>& port_writes() { return state.po
 const std::string& console_output() { return state.console; }
 uint32_t current_frame() { return state.frame; }
 size_t console_keys_left() { return state.console_keys.size(); }
-const std::string& loaded_module_name() { return state.module_name; }
+const std::vector<std::string>& files_read() { return state.files; }
 
 }  // namespace scripted
 
 using scripted::state;
 
-// --- Sound kit ---
+void host_show_mode(int) {}
 
-void sound_startup() { scripted::record("sound_startup"); }
+void host_present(const uint8_t*, const uint8_t*) {}
 
-bool sound_config() {
-    if (!scripted::kit_call("sound_config")) return false;
-    state.last_error = 0;
-    return true;
+uint32_t host_wait_frame(int32_t rate_millihz) {
+    if (rate_millihz == 0) throw ScriptedHang{"waiting for a frame with no frame timer installed"};
+    const int frames = state.frames_per_wait[state.wait_index % state.frames_per_wait.size()];
+    ++state.wait_index;
+    for (int i = 0; i < frames; ++i)
+        if (++state.frame > state.frame_limit) throw ScriptedHang{"frame limit passed"};
+    return static_cast<uint32_t>(frames);
 }
 
-int sound_last_error() { return state.last_error; }
+int32_t host_refresh_millihz() { return state.refresh; }
 
-const char* sound_error_message(int code) {
-    for (const auto& [name, failure] : state.failures)
-        if (failure.code == code) return failure.message.c_str();
-    return "No error";
+void host_take_keys(std::vector<uint8_t>& scan_codes) {
+    while (state.next_key < state.keys.size() && state.keys[state.next_key].frame <= state.frame)
+        scan_codes.push_back(state.keys[state.next_key++].scan_code);
 }
 
-int32_t sound_refresh_rate() {
-    scripted::record("sound_refresh_rate");
-    return state.refresh;
+uint8_t host_timer_byte() { return state.timer_byte; }
+
+// The built-in module under the show's module name; other files from the
+// current directory, where a test puts them.
+HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& bytes) {
+    state.files.push_back(name);
+    if (std::string(name) == "vexalun4.xm") {
+        bytes = scripted::built_in_module();
+        return HostRead::ok;
+    }
+    return read_disk_file(name, max_bytes, bytes);
 }
 
-bool sound_init() { return scripted::kit_call("sound_init"); }
-
-SoundModule* sound_load_module(const char* file_name) {
-    state.module_name = file_name;
-    return scripted::kit_call("sound_load_module") ? &scripted::the_module : nullptr;
+HostSetup host_sound_setup(MixSettings&) {
+    return state.setup_cancelled ? HostSetup::cancelled : HostSetup::accepted;
 }
 
-bool sound_set_timer_callbacks(int32_t rate, bool display_sync, SoundTimerCallback pre_retrace,
-                               SoundTimerCallback immediate, SoundTimerCallback in_retrace) {
-    if (!scripted::kit_call("sound_set_timer_callbacks")) return false;
-    state.calls.back() += " " + std::to_string(rate) + (display_sync ? " sync" : " free") +
-                          (immediate || in_retrace ? " extra-callbacks" : "");
-    state.retrace = pre_retrace;
-    return true;
-}
+bool host_audio_open(const MixSettings&, std::string&) { return true; }
 
-int32_t sound_play_module(SoundModule* module, bool loop) {
-    if (!scripted::kit_call("sound_play_module")) return 0;
-    if (module != &scripted::the_module || !loop) state.calls.back() += " unexpected-arguments";
-    state.playing = true;
-    state.sync = nullptr;
-    return 7;
-}
+void host_audio_play(MusicPlayer*) {}
 
-bool sound_set_music_sync(int32_t, SoundSyncCallback callback) {
-    if (!scripted::kit_call(callback ? "sound_set_music_sync on" : "sound_set_music_sync off")) return false;
-    state.sync = callback;
-    return true;
-}
-
-bool sound_stop_module(int32_t) {
-    if (!scripted::kit_call("sound_stop_module")) return false;
-    state.playing = false;
-    return true;
-}
-
-bool sound_free_module(SoundModule*) { return scripted::kit_call("sound_free_module"); }
-
-bool sound_remove_timer_callbacks() {
-    if (!scripted::kit_call("sound_remove_timer_callbacks")) return false;
-    state.retrace = nullptr;
-    return true;
-}
-
-bool sound_close() { return scripted::kit_call("sound_close"); }
-
-// --- Machine ---
-
-void machine_set_video_mode(int mode) {
-    scripted::record("set_video_mode " + std::to_string(mode));
-    vga_set_mode(mode);
-}
-
-void machine_upload_frame(const uint8_t* pixels) {
-    scripted::record("upload_frame");
-    vga_upload_frame(pixels);
-    ++state.frame_count;
-    if (state.keep_pixels) state.frames.push_back({state.frame, std::vector<uint8_t>(pixels, pixels + display_bytes)});
-}
-
-void machine_fill_display(uint8_t colour) {
-    scripted::record("fill_display " + std::to_string(colour));
-    vga_fill(colour);
-}
-
-uint8_t machine_port_in(uint16_t port) {
-    if (port == port_keyboard_data) return state.keyboard_port;
-    if (port == port_timer_counter) return state.timer_byte;
-    return 0xFF;
-}
-
-void machine_port_out(uint16_t port, uint8_t value) {
-    if (state.log_ports) state.ports.emplace_back(port, value);
-    vga_port_out(port, value);
-    if (port == port_dac_write_index) {
-        state.dac_writes_since_index = 0;
-    } else if (port == port_dac_data && ++state.dac_writes_since_index == 768) {
-        scripted::record("palette_upload");
-        scripted::PaletteUpload upload{state.frame, {}};
-        std::copy(std::begin(vga.dac), std::end(vga.dac), upload.colours.begin());
-        state.palettes.push_back(upload);
+// The scripted syncs of the frames passed, whether or not a play runs.
+void host_audio_take_heard_syncs(std::vector<TimedSync>& due) {
+    while (state.next_sync < state.syncs.size() && state.syncs[state.next_sync].frame <= state.frame) {
+        const scripted::SyncEvent event = state.syncs[state.next_sync++];
+        due.push_back({0, 0, 0, 0, 0, static_cast<uint8_t>(event.value)});
     }
 }
 
-void machine_wait_for_timer() {
-    if (!state.retrace) throw ScriptedHang{"waiting for a frame with no frame timer installed"};
-    const int frames = state.frames_per_wait[state.wait_index % state.frames_per_wait.size()];
-    ++state.wait_index;
-    for (int i = 0; i < frames; ++i) scripted::advance_one_frame();
-}
+void host_audio_close() {}
 
-void console_write(const char* text, size_t length) { state.console.append(text, length); }
+void host_console_write(const char* text, size_t length) { state.console.append(text, length); }
 
-bool console_key_waiting() { return !state.console_keys.empty(); }
+bool host_console_key_waiting() { return !state.console_keys.empty(); }
 
-int console_read_key() {
-    scripted::record("console_read_key");
+int host_console_read_key() {
     if (state.console_keys.empty()) throw ScriptedHang{"reading a key with none waiting"};
     const int key = state.console_keys.front();
     state.console_keys.pop_front();
     return key;
 }
 
-void machine_exit(int status) {
-    scripted::record("exit " + std::to_string(status));
-    throw ScriptedExit{status};
-}
+void host_exit(int status) { throw ScriptedExit{status}; }

@@ -1,6 +1,9 @@
-// A platform for tests: a virtual frame clock that the test scripts, sync
-// values and key presses at chosen frames, injected sound-kit failures, and
-// a record of every call, frame upload, palette upload and console output.
+// The host the program's tests run on: a virtual frame clock that the test
+// scripts, sync values and key presses at chosen frames, a small built-in
+// music module, and, through the emulated PC's probe, injected sound-kit
+// failures and a record of every call, frame upload, palette upload and
+// console output. The sound kit's own rules (handles, order of calls) are
+// those of every other host.
 #pragma once
 
 #include <array>
@@ -8,7 +11,7 @@
 #include <string>
 #include <vector>
 
-// Thrown by machine_exit so that a test regains control with the status.
+// Thrown by the host's exit so that a test regains control with the status.
 struct ScriptedExit {
     int status;
 };
@@ -36,11 +39,12 @@ struct SyncEvent {
 };
 
 struct KeyEvent {
-    uint32_t frame;    // port 0x60 shows the code from this frame on
+    uint32_t frame;    // the key arrives at this frame
     uint8_t scan_code;
 };
 
-// Clears the script and every record, and empties the emulated adapter.
+// Clears the script and every record, and puts the emulated PC back to its
+// state at power-on.
 void reset();
 
 // --- Script ---
@@ -52,9 +56,11 @@ void add_key(uint32_t frame, uint8_t scan_code);
 void set_timer_byte(uint8_t value);
 // Refresh rate reported by the kit, milli-Hz (0: cannot be measured).
 void set_refresh_rate(int32_t millihz);
-// Makes a sound-kit operation fail with this code and message. For
-// "sound_config", code 0 means the user cancelled.
-void fail(const std::string& operation, int code, const std::string& message);
+// Makes a sound-kit call fail with this error code, as a broken device
+// would. `call` is the name calls() lists it by ("sound_set_music_sync off").
+void fail(const std::string& call, int code);
+// The set-up screen is cancelled by the user.
+void cancel_setup();
 // Keys waiting in the console input (character codes).
 void add_console_keys(const std::vector<int>& keys);
 // The virtual clock stops the run with ScriptedHang past this frame.
@@ -78,7 +84,7 @@ const std::string& console_output();
 uint32_t current_frame();
 // Keys still waiting in the console input.
 size_t console_keys_left();
-// The module file name the program asked the kit to load.
-const std::string& loaded_module_name();
+// The names of the files read through the host, in order.
+const std::vector<std::string>& files_read();
 
 }  // namespace scripted

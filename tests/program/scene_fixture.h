@@ -164,10 +164,14 @@ protected:
         start_clock_and_music();
     }
 
-    // Installs the frame timer and the music-sync callback as start-up does.
+    // Starts the sound kit, the frame timer and the music with its sync
+    // callback as start-up does.
     static void start_clock_and_music() {
-        ASSERT_TRUE(sound_set_timer_callbacks(70086, true, on_retrace, nullptr, nullptr));
-        const int32_t handle = sound_play_module(sound_load_module("vexalun4.xm"), true);
+        ASSERT_TRUE(sound_init());
+        ASSERT_TRUE(sound_set_timer_callbacks(vga_refresh_millihz, true, on_retrace, nullptr, nullptr));
+        SoundModule* module = sound_load_module("vexalun4.xm");
+        ASSERT_NE(module, nullptr);
+        const int32_t handle = sound_play_module(module, true);
         ASSERT_NE(handle, 0);
         ASSERT_TRUE(sound_set_music_sync(handle, on_music_sync));
     }

@@ -5,9 +5,12 @@
 
 namespace {
 
-// Installs the program's frame timer on the scripted platform, as start-up
+// Starts the sound kit and installs the program's frame timer, as start-up
 // does.
-void start_frame_timer() { ASSERT_TRUE(sound_set_timer_callbacks(70086, true, on_retrace, nullptr, nullptr)); }
+void start_frame_timer() {
+    ASSERT_TRUE(sound_init());
+    ASSERT_TRUE(sound_set_timer_callbacks(vga_refresh_millihz, true, on_retrace, nullptr, nullptr));
+}
 
 TEST_F(ProgramTest, WaitFrameReturnsTheCountOnEntryOnceItChanges) {
     start_frame_timer();

@@ -1,6 +1,8 @@
 // Start-up, the command line, teardown, the closing screen and the error exit.
 #include <algorithm>
 
+#include "platform/music/music_engine.h"
+
 #include "program_fixture.h"
 
 namespace {
@@ -84,7 +86,8 @@ TEST_F(ProgramTest, ZeroCyclesStartsAndTearsDownInOrder) {
         "exit 0",
     };
     EXPECT_EQ(kit_and_mode_calls(), expected);
-    EXPECT_EQ(scripted::loaded_module_name(), "vexalun4.xm");
+    ASSERT_FALSE(scripted::files_read().empty());
+    EXPECT_EQ(scripted::files_read()[0], "vexalun4.xm");
     EXPECT_TRUE(ends_with(scripted::console_output(), closing_screen));
     // The first upload is all black: fade_level 256 toward a black target.
     ASSERT_EQ(scripted::palette_uploads().size(), 1u);
@@ -122,11 +125,11 @@ protected:
 };
 
 TEST_P(KitFailure, EndsInTextModeWithMessageAndStatus255) {
-    scripted::fail(GetParam().operation, 42, "The sound device is busy");
+    scripted::fail(GetParam().operation, kit_error_no_device);
     const RunResult result = run_demo({"demo", "0"});
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
-    EXPECT_TRUE(ends_with(scripted::console_output(), "MIDAS error: The sound device is busy\n"))
+    EXPECT_TRUE(ends_with(scripted::console_output(), "MIDAS error: No usable sound output device\n"))
         << scripted::console_output();
     const std::vector<std::string> calls = kit_and_mode_calls();
     // The failing call, then text mode, then the kit is closed, then exit.
@@ -155,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ProgramTest, CancelledSetupPrintsUserExitAndStartsNothing) {
-    scripted::fail("sound_config", 0, "");
+    scripted::cancel_setup();
     const RunResult result = run_demo({"demo"});
     EXPECT_FALSE(result.exited);
     EXPECT_EQ(result.status, exit_setup_cancelled);
@@ -191,14 +194,34 @@ TEST_F(ProgramTest, OtherKeyAtRefreshWarningRunsOnAFreeRunning70HzClock) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "sound_set_timer_callbacks 70000 sync"), calls.end());
 }
 
-TEST_F(ProgramTest, EscDuringTheShowEndsWithClosingScreen) {
+struct EscCase {
+    const char* name;
+    std::vector<scripted::KeyEvent> keys;
+};
+
+void PrintTo(const EscCase& c, std::ostream* os) { *os << c.name; }
+
+class EscDuringTheShow : public ::testing::TestWithParam<EscCase> {
+protected:
+    void SetUp() override { reset_program_state(); }
+};
+
+TEST_P(EscDuringTheShow, EndsWithClosingScreen) {
     scripted::keep_frame_pixels(false);
-    scripted::add_key(30, 1);
+    for (const scripted::KeyEvent& key : GetParam().keys) scripted::add_key(key.frame, key.scan_code);
     const RunResult result = run_demo({"demo", "-loop"});
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(ends_with(scripted::console_output(), closing_screen));
     EXPECT_EQ(scripted::calls().back(), "exit 0");
 }
+
+// Keys that arrive within one display frame all reach the keyboard port, in
+// order: a quick tap's press is not lost behind its release.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EscDuringTheShow,
+    ::testing::Values(EscCase{"held", {{30, 0x01}}}, EscCase{"tapped_within_a_frame", {{30, 0x01}, {30, 0x81}}},
+                      EscCase{"tapped_among_other_keys", {{30, 0x1E}, {30, 0x01}, {30, 0x81}, {30, 0x9E}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

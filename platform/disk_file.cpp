@@ -1,0 +1,47 @@
+#include "platform/disk_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+HostRead read_disk_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes) {
+    // Non-blocking, so that opening a FIFO cannot wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return HostRead::cannot_open;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return HostRead::cannot_open;
+    }
+    HostRead result = HostRead::ok;
+    try {
+        bytes.clear();
+        // One byte past the limit shows a file that holds more.
+        const size_t limit = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
+        bytes.reserve(std::min<size_t>(static_cast<size_t>(info.st_size) + 1, limit));
+        uint8_t chunk[65536];
+        while (bytes.size() < limit) {
+            const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                result = HostRead::cannot_open;
+                break;
+            }
+            if (got == 0) break;
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        if (result == HostRead::ok && bytes.size() > max_bytes) {
+            bytes.resize(max_bytes);
+            result = HostRead::too_big;
+        }
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        result = HostRead::no_memory;
+    }
+    ::close(fd);
+    return result;
+}
