@@ -259,7 +259,9 @@ TEST(DemoInTerminal, DrawsTheTitleInHalfBlocksAndEndsOnEscWithTheClosingScreen) 
     EXPECT_GT(best.half_block_cells, 2000);
     EXPECT_GE(best.colours_matched.size(), 40u);
 
-    tmux.run("send-keys Escape");
+    // Esc and another key in one go: the Esc must not be lost behind the key
+    // that follows it within the same display frame.
+    tmux.run("send-keys Escape a");
     ASSERT_TRUE(tmux.wait_for([&](const std::string& pane) {
         text = pane;
         return pane.find("status=") != std::string::npos;
