@@ -102,11 +102,10 @@ void host_show_mode(int mode) {
     }
 }
 
+// Both displays read the adapter's state themselves when they draw.
 void host_present(const uint8_t*, const uint8_t*) {
     window_mark_changed();
     terminal_display_mark_changed();
-    window_present_if_changed();
-    terminal_display_present_if_changed();
 }
 
 uint32_t host_wait_frame(int32_t rate_millihz) {
@@ -114,6 +113,10 @@ uint32_t host_wait_frame(int32_t rate_millihz) {
         timer.start(rate_millihz, tick);
         timer_rate = rate_millihz;
     }
+    // What changed since the last frame, and whatever a display has to draw
+    // again on its own (exposed, resized).
+    window_present_if_changed();
+    terminal_display_present_if_changed();
     window_handle_events(key_arrived);
     if (picture_shown) take_terminal_keys();
     // Twice the frame period: a clock that does not run still only sleeps.

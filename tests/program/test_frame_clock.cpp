@@ -95,8 +95,18 @@ TEST_F(ProgramTest, RandomSequenceFromSeedZero) {
     }
 }
 
-TEST_F(ProgramTest, EscPollEndsOnlyWhilePortShowsEscPress) {
+// Starts all that the shutdown takes down again, as start-up does.
+void start_like_the_program() {
     start_frame_timer();
+    music_module = sound_load_module(module_file_name);
+    ASSERT_NE(music_module, nullptr);
+    play_handle = sound_play_module(music_module, true);
+    ASSERT_NE(play_handle, 0);
+    ASSERT_TRUE(sound_set_music_sync(play_handle, on_music_sync));
+}
+
+TEST_F(ProgramTest, EscPollEndsOnlyWhilePortShowsEscPress) {
+    start_like_the_program();
     scripted::add_key(1, 0x1E);  // another key
     scripted::add_key(2, 0x81);  // Esc released
     scripted::add_key(3, 1);     // Esc pressed

@@ -27,7 +27,9 @@ using PlayerPtr = std::unique_ptr<MusicPlayer, PlayerDeleter>;
 
 ModulePtr load(const Song& song, const std::string& name = "module.xm") {
     int error = -1;
-    ModulePtr module(music_load(xm_test::write_temp_file(xm_test::write_xm(song), name).c_str(), error));
+    const std::string path = xm_test::write_temp_file(xm_test::write_xm(song), name);
+    ModulePtr module(music_load(path.c_str(), error));
+    std::remove(path.c_str());
     EXPECT_EQ(error, kit_ok);
     EXPECT_NE(module, nullptr);
     return module;
@@ -252,7 +254,9 @@ TEST(MusicLoad, ReportsWhyAModuleCannotBeUsed) {
     const LoadCase cases[] = {{"not xm", text, kit_error_not_xm}, {"cut", cut, kit_error_module_damaged}};
     for (const LoadCase& c : cases) {
         int error = kit_ok;
-        EXPECT_EQ(music_load(xm_test::write_temp_file(c.bytes, "bad.xm").c_str(), error), nullptr) << c.what;
+        const std::string path = xm_test::write_temp_file(c.bytes, "bad.xm");
+        EXPECT_EQ(music_load(path.c_str(), error), nullptr) << c.what;
+        std::remove(path.c_str());
         EXPECT_EQ(error, c.error) << c.what;
     }
     int error = kit_ok;
