@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <new>
 
+namespace {
+constexpr size_t too_big_head_bytes = 65536;
+}  // namespace
+
 HostRead read_disk_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes) {
     // Non-blocking, so that opening a FIFO cannot wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -17,6 +21,9 @@ HostRead read_disk_file(const std::string& path, size_t max_bytes, std::vector<u
         ::close(fd);
         return HostRead::cannot_open;
     }
+    // A file too large is not read beyond its beginning.
+    const bool too_big = static_cast<uint64_t>(info.st_size) > max_bytes;
+    if (too_big) max_bytes = std::min<size_t>(max_bytes, too_big_head_bytes);
     HostRead result = HostRead::ok;
     try {
         bytes.clear();
@@ -34,8 +41,8 @@ HostRead read_disk_file(const std::string& path, size_t max_bytes, std::vector<u
             if (got == 0) break;
             bytes.insert(bytes.end(), chunk, chunk + got);
         }
-        if (result == HostRead::ok && bytes.size() > max_bytes) {
-            bytes.resize(max_bytes);
+        if (result == HostRead::ok && (too_big || bytes.size() > max_bytes)) {
+            if (bytes.size() > max_bytes) bytes.resize(max_bytes);
             result = HostRead::too_big;
         }
     } catch (const std::bad_alloc&) {

@@ -41,8 +41,9 @@ uint8_t host_timer_byte();
 
 enum class HostRead { ok, cannot_open, too_big, no_memory };
 // The program's and the kit's file reads: the named file of the show, whole
-// when it holds at most max_bytes; else too_big, with its first max_bytes.
-// cannot_open when it cannot be opened or read, or is no regular file.
+// when it holds at most max_bytes; else too_big, with no more than its
+// first 64 KiB read (enough to tell what it is). cannot_open when it cannot
+// be opened or read, or is no regular file.
 HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& bytes);
 
 // --- Sound ---
