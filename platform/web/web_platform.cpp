@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/capture/capture_clock.h"
+#include "platform/disk_file.h"
 #include "platform/machine.h"
 #include "platform/music/music_engine.h"
 #include "platform/sound_kit.h"
@@ -179,7 +180,7 @@ int sound_last_error() { return state.last_error; }
 
 const char* sound_error_message(int code) { return kit_error_text(code); }
 
-int32_t sound_refresh_rate() { return capture_refresh_millihz; }
+int32_t sound_refresh_rate() { return vga_refresh_millihz; }
 
 bool sound_init() {
     state.initialised = true;
@@ -319,6 +320,11 @@ void machine_wait_for_timer() {
 }
 
 void console_write(const char* text, size_t length) { page_console_write(text, length); }
+
+// The show's files lie in the page's own file system.
+bool machine_read_file(const char* name, std::vector<uint8_t>& bytes) {
+    return read_disk_file(name, SIZE_MAX, bytes) == HostRead::ok;
+}
 
 bool console_key_waiting() { return false; }
 
