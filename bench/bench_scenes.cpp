@@ -47,7 +47,8 @@ void run_scene(benchmark::State& state, void (*scene)(), std::vector<Cue> cues, 
         size_t next = 0;
         null_platform_on_wait([&] {
             ++waits;
-            while (next < cues.size() && cues[next].wait == waits) on_music_sync(static_cast<uint32_t>(cues[next++].value), 0, 0);
+            while (next < cues.size() && cues[next].wait == waits)
+                on_music_sync(static_cast<uint32_t>(cues[next++].value), 0, 0);
         });
         scene();
         null_platform_on_wait(nullptr);

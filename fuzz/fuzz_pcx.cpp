@@ -9,9 +9,7 @@
 #include "image/pcx.h"
 
 namespace {
-std::string scratch_name() {
-    return "/tmp/fuzz-pcx-" + std::to_string(getpid()) + ".pcx";
-}
+std::string scratch_name() { return "/tmp/fuzz-pcx-" + std::to_string(getpid()) + ".pcx"; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -22,9 +22,7 @@ struct PcxFile {
 
 // The next byte of the file; a byte missing at the end of the file reads as
 // 255 (the low 8 bits of the end-of-file value).
-uint8_t read_byte(PcxFile& file) {
-    return file.at < file.bytes.size() ? file.bytes[file.at++] : 255;
-}
+uint8_t read_byte(PcxFile& file) { return file.at < file.bytes.size() ? file.bytes[file.at++] : 255; }
 
 }  // namespace
 

@@ -29,9 +29,7 @@ bool vga_port_out(uint16_t port, uint8_t value) {
     return false;
 }
 
-uint8_t vga_component_to_8bit(uint8_t component) {
-    return static_cast<uint8_t>((component * 255 + 31) / 63);
-}
+uint8_t vga_component_to_8bit(uint8_t component) { return static_cast<uint8_t>((component * 255 + 31) / 63); }
 
 void vga_palette_rgb(uint8_t out[768]) {
     for (int i = 0; i < 768; ++i) out[i] = vga_component_to_8bit(vga.dac[i]);

@@ -7,9 +7,9 @@
 #include "platform/machine.h"
 
 struct VgaState {
-    int mode = 3;                   // text mode until the program switches
+    int mode = 3;  // text mode until the program switches
     uint8_t memory[display_bytes] = {};
-    uint8_t dac[768] = {};          // 6-bit components, entry k at 3k..3k+2
+    uint8_t dac[768] = {};            // 6-bit components, entry k at 3k..3k+2
     unsigned dac_write_position = 0;  // byte position the next data write goes to
 };
 

@@ -92,30 +92,30 @@ void scene_rotozoomer() {
             roto_speed = (value & sync_roto_speed_bits) - sync_roto_speed_bias;
 
             switch (value & sync_roto_command_bits) {
-            case sync_roto_end:
-                fade_level = 256;
-                palette_dirty = 1;
-                return;
-            case sync_roto_fade_to_black:
-                fill_palette(fade_target, 0);
-                fade_level = 0;
-                black_fade = true;
-                write_sync(0);
-                break;
-            case sync_roto_light_plasma:
-                std::memcpy(base_palette, roto_palette, sizeof base_palette);
-                fade_level = 256;
-                colour_cycling = true;
-                write_sync(0);
-                break;
-            default:
-                // A flash, unless the fade to black has begun: then the
-                // value stays and is handled again next pass.
-                if (!black_fade) {
+                case sync_roto_end:
                     fade_level = 256;
+                    palette_dirty = 1;
+                    return;
+                case sync_roto_fade_to_black:
+                    fill_palette(fade_target, 0);
+                    fade_level = 0;
+                    black_fade = true;
                     write_sync(0);
-                }
-                break;
+                    break;
+                case sync_roto_light_plasma:
+                    std::memcpy(base_palette, roto_palette, sizeof base_palette);
+                    fade_level = 256;
+                    colour_cycling = true;
+                    write_sync(0);
+                    break;
+                default:
+                    // A flash, unless the fade to black has begun: then the
+                    // value stays and is handled again next pass.
+                    if (!black_fade) {
+                        fade_level = 256;
+                        write_sync(0);
+                    }
+                    break;
             }
         }
 

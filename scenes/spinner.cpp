@@ -58,28 +58,27 @@ void scene_spinner() {
 
         // A 5 or an 8 waits in sync_value until a pass begins at its phase.
         switch (read_sync()) {
-        case sync_spinner_freeze_largest:
-            if (pulse_phase == 270) {
-                pulse_on = false;
+            case sync_spinner_freeze_largest:
+                if (pulse_phase == 270) {
+                    pulse_on = false;
+                    write_sync(0);
+                }
+                break;
+            case sync_spinner_swing:
+                wobble_on = true;
                 write_sync(0);
-            }
-            break;
-        case sync_spinner_swing:
-            wobble_on = true;
-            write_sync(0);
-            break;
-        case sync_spinner_run_pulse:
-            pulse_on = true;
-            write_sync(0);
-            break;
-        case sync_spinner_freeze_smallest:
-            if (pulse_phase == 90) {
-                pulse_on = false;
+                break;
+            case sync_spinner_run_pulse:
+                pulse_on = true;
                 write_sync(0);
-            }
-            break;
-        default:
-            break;
+                break;
+            case sync_spinner_freeze_smallest:
+                if (pulse_phase == 90) {
+                    pulse_on = false;
+                    write_sync(0);
+                }
+                break;
+            default: break;
         }
 
         std::memset(back_buffer, 0, sizeof back_buffer);

@@ -80,22 +80,20 @@ void scene_tunnel() {
             mask_select = value >> sync_tunnel_mask_shift;
             if (mask_select >= 1 && mask_select <= 4) overlay_mask = symbol_masks[mask_select - 1];
             switch (value & sync_tunnel_action_bits) {
-            case sync_tunnel_swap_palette:
-                turn_step = new_turn();
-                palette_toggle = 1 - palette_toggle;
-                std::memcpy(base_palette, palette_toggle ? tunnel_palette_b : tunnel_palette_a, sizeof base_palette);
-                break;
-            case sync_tunnel_cut_to_black:
-                fading_out = true;
-                fill_palette(fade_target, 0);
-                turn_step = new_turn();
-                mask_select = 0;
-                break;
-            case sync_tunnel_new_turn:
-                turn_step = new_turn();
-                break;
-            default:
-                break;
+                case sync_tunnel_swap_palette:
+                    turn_step = new_turn();
+                    palette_toggle = 1 - palette_toggle;
+                    std::memcpy(base_palette, palette_toggle ? tunnel_palette_b : tunnel_palette_a,
+                                sizeof base_palette);
+                    break;
+                case sync_tunnel_cut_to_black:
+                    fading_out = true;
+                    fill_palette(fade_target, 0);
+                    turn_step = new_turn();
+                    mask_select = 0;
+                    break;
+                case sync_tunnel_new_turn: turn_step = new_turn(); break;
+                default: break;
             }
             fade_level = 256;
             write_sync(0);

@@ -17,13 +17,13 @@ struct CaptureOptions {
     bool has_range = false;  // every output covers only frames first..last
     uint64_t range_first = 0;
     uint64_t range_last = 0;
-    std::string syncs;       // CSV of every sync callback
+    std::string syncs;  // CSV of every sync callback
     VideoQuality quality = VideoQuality::normal;
-    int threads = 0;         // encoder threads; 0: one a processor, up to 16
-    uint8_t seed = 0;        // the byte port 0x40 gives
+    int threads = 0;          // encoder threads; 0: one a processor, up to 16
+    uint8_t seed = 0;         // the byte port 0x40 gives
     uint64_t max_frames = 0;  // 0: no limit; else Esc is down from this frame on
-    std::string dir;         // the show's files; empty: see default_show_folder
-    int rate = 44100;        // audio sample frames per second
+    std::string dir;          // the show's files; empty: see default_show_folder
+    int rate = 44100;         // audio sample frames per second
     bool help = false;
     bool version = false;
     std::vector<std::string> demo_args;  // the words after the options

@@ -101,8 +101,7 @@ void CaptureOutputs::log_sync(uint64_t frame, uint64_t sample, uint32_t order, u
         syncs_errno_ = errno != 0 ? errno : EIO;
 }
 
-bool CaptureOutputs::write_png(uint64_t index, const uint8_t* pixels, const uint8_t palette[768],
-                               std::string& error) {
+bool CaptureOutputs::write_png(uint64_t index, const uint8_t* pixels, const uint8_t palette[768], std::string& error) {
     // Each frame is whole under its name, or not there.
     OutputFile file;
     if (!file.begin(frame_file_name(options_.frames, index), error)) return false;

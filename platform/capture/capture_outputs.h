@@ -25,8 +25,8 @@ public:
     bool open(const CaptureOptions& options, std::string& error);
     // Interleaved stereo 16-bit samples, the sound of display frame `index`.
     void write_audio(uint64_t index, const int16_t* samples, size_t frames);
-    void log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t pattern, uint32_t row,
-                  uint32_t channel, uint32_t value);
+    void log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t pattern, uint32_t row, uint32_t channel,
+                  uint32_t value);
     // One display frame: colour indices and the DAC's 6-bit components.
     // False with a message when this or an earlier write failed.
     bool write_frame(uint64_t index, const uint8_t* pixels, const uint8_t dac[768], std::string& error);
@@ -51,9 +51,9 @@ private:
     bool video_open_ = false;
     OutputFile syncs_file_;
     std::FILE* syncs_ = nullptr;
-    int syncs_errno_ = 0;       // the first failed write's error
+    int syncs_errno_ = 0;  // the first failed write's error
     bool made_frames_dir_ = false;
-    uint64_t frames_seen_ = 0;  // display frames the show ended
+    uint64_t frames_seen_ = 0;   // display frames the show ended
     uint64_t range_frames_ = 0;  // display frames within the --range
     uint64_t first_in_range_ = 0, last_in_range_ = 0;
 };

@@ -7,7 +7,7 @@
 
 #include "vexalune_version.h"
 
-const char* const show_file_names[14] = {"rotozoom.pcx", "fullscrn.pcx", "pendlog.pcx", "mylso.pcx", "quob.pcx",
+const char* const show_file_names[14] = {"rotozoom.pcx", "fullscrn.pcx", "pendlog.pcx", "mylso.pcx",   "quob.pcx",
                                          "backvx2.pcx",  "vexabig.pcx",  "presid.pcx",  "vexapal.pcx", "pal2.pcx",
                                          "symbol.pcx",   "bplasma.dat",  "plasma.dat",  "vexalun4.xm"};
 

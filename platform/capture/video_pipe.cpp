@@ -38,12 +38,9 @@ struct EncoderSettings {
 
 EncoderSettings encoder_settings(VideoQuality quality) {
     switch (quality) {
-        case VideoQuality::draft:
-            return {"ultrafast", "", "keyint=700", "23"};
-        case VideoQuality::best:
-            return {"veryfast", "animation", "keyint=700", "15"};
-        case VideoQuality::normal:
-            break;
+        case VideoQuality::draft: return {"ultrafast", "", "keyint=700", "23"};
+        case VideoQuality::best: return {"veryfast", "animation", "keyint=700", "15"};
+        case VideoQuality::normal: break;
     }
     return {"ultrafast", "", "cabac=1:bframes=3:keyint=700", "17"};
 }
@@ -95,9 +92,7 @@ bool wait_ok(pid_t pid) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::vector<std::string> common_flags() {
-    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
-}
+std::vector<std::string> common_flags() { return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"}; }
 
 void append(std::vector<std::string>& to, std::initializer_list<std::string> more) {
     to.insert(to.end(), more.begin(), more.end());
@@ -163,11 +158,31 @@ bool VideoPipe::open(const std::string& path, VideoQuality quality, int threads,
     const EncoderSettings settings = encoder_settings(quality);
     std::string params = std::string("sliced-threads=1:") + settings.params;
     std::vector<std::string> args = common_flags();
-    append(args, {"-f", "rawvideo", "-pix_fmt", pixel_format_, "-video_size",
-                  std::to_string(video_width) + "x" + std::to_string(video_height), "-framerate", frame_rate,
-                  "-i", "pipe:0", "-an", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                  "-color_range", "tv", "-c:v", "libx264", "-threads",
-                  std::to_string(threads > 0 ? threads : default_threads()), "-preset", settings.preset});
+    append(args, {"-f",
+                  "rawvideo",
+                  "-pix_fmt",
+                  pixel_format_,
+                  "-video_size",
+                  std::to_string(video_width) + "x" + std::to_string(video_height),
+                  "-framerate",
+                  frame_rate,
+                  "-i",
+                  "pipe:0",
+                  "-an",
+                  "-colorspace",
+                  "bt709",
+                  "-color_primaries",
+                  "bt709",
+                  "-color_trc",
+                  "bt709",
+                  "-color_range",
+                  "tv",
+                  "-c:v",
+                  "libx264",
+                  "-threads",
+                  std::to_string(threads > 0 ? threads : default_threads()),
+                  "-preset",
+                  settings.preset});
     if (settings.tune[0] != '\0') append(args, {"-tune", settings.tune});
     append(args, {"-x264-params", params, "-crf", settings.crf, "-flags", "+bitexact", "-fflags", "+bitexact"});
     if (mov_family_) append(args, {"-video_track_timescale", time_scale});

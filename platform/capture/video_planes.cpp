@@ -48,9 +48,7 @@ YCbCrFixed rgb_to_bt709(uint8_t r, uint8_t g, uint8_t b) {
     const int64_t red_diff = int64_t{r} * 65536 - luma;   // -0.7874..0.7874 of 255
     // Cb = (B' - Y') / 1.8556, Cr = (R' - Y') / 1.5748, each to 224 steps.
     // All divisions below round to the nearest.
-    auto divide = [](int64_t num, int64_t den) {
-        return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
-    };
+    auto divide = [](int64_t num, int64_t den) { return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den); };
     YCbCrFixed out;
     out.y = static_cast<int32_t>(16 * 256 + divide(luma * 219, 255 * 256));
     out.cb = static_cast<int32_t>(128 * 256 + divide(blue_diff * 224 * 10000, int64_t{255} * 256 * 18556));

@@ -62,7 +62,7 @@ private:
     MusicPlayer* player_ = nullptr;
     SyncSchedule schedule_;
     std::vector<TimedSync> rendered_;
-    uint64_t handed_ = 0;  // frames of the current player handed to the device
+    uint64_t handed_ = 0;         // frames of the current player handed to the device
     uint64_t stream_frames_ = 0;  // frames handed to the server since the stream began
     uint64_t first_frame_ = 0;    // the stream frame at which the current player began
     PlaybackClock clock_{512, 44100};

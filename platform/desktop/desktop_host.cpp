@@ -35,8 +35,8 @@ constexpr int key_escape = 27;
 KitSettings settings;
 AudioOutput output;
 FrameTimer timer;
-int32_t timer_rate = 0;            // of the running display clock, 0 before it starts
-bool picture_shown = false;        // in mode 13h, where the terminal's keys go to the show
+int32_t timer_rate = 0;             // of the running display clock, 0 before it starts
+bool picture_shown = false;         // in mode 13h, where the terminal's keys go to the show
 std::vector<uint8_t> arrived_keys;  // scan codes not yet taken
 std::string console_keys;           // read from the terminal, not yet taken
 

@@ -19,8 +19,8 @@ int on_io_error(Display*) {
 // A request about our window failing because the window is gone means
 // another client destroyed it. Other errors go where they went before.
 int on_error(Display* display, XErrorEvent* event) {
-    const bool window_gone = (event->error_code == BadWindow || event->error_code == BadDrawable) &&
-                             event->resourceid == watched_window;
+    const bool window_gone =
+        (event->error_code == BadWindow || event->error_code == BadDrawable) && event->resourceid == watched_window;
     if (window_gone && lost_handler != nullptr) lost_handler("The window was destroyed from outside");
     return earlier_error_handler != nullptr ? earlier_error_handler(display, event) : 0;
 }

@@ -78,8 +78,7 @@ void HeardClock::report(const ServerReport& report) {
     } else if (running_) {
         double usual = 0;
         for (const double still : stills_) usual = std::max(usual, still);
-        if (broke_off ||
-            report.seconds - last_move_seconds_ > std::max(least_stall_seconds, stall_factor * usual)) {
+        if (broke_off || report.seconds - last_move_seconds_ > std::max(least_stall_seconds, stall_factor * usual)) {
             running_ = false;
             forget_history();
         }

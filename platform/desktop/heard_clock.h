@@ -29,9 +29,9 @@
 #include <deque>
 
 struct ServerReport {
-    double played;   // frames played out by `seconds` (read position less the device's latency)
-    double seconds;  // when that was true, on the caller's steady clock
-    bool playing;    // the stream flows; false once it has run dry (or before it starts)
+    double played;             // frames played out by `seconds` (read position less the device's latency)
+    double seconds;            // when that was true, on the caller's steady clock
+    bool playing;              // the stream flows; false once it has run dry (or before it starts)
     double playing_for = 1e9;  // seconds it has been flowing without a break (large: unknown)
     double taken = 1e18;       // frames the server has taken from the stream so far
     bool suspended = false;    // the device is not playing at all
@@ -78,6 +78,6 @@ private:
     // played, at its least; it grows when the device loses time.
     double lost_base_ = 0;
     std::deque<double> steps_;  // how much the server's time played grew between recent reports
-    std::deque<Move> moves_;        // recent reports that moved on, oldest first
-    uint64_t given_ = 0;            // the most ever returned by heard(): the clock never goes back
+    std::deque<Move> moves_;    // recent reports that moved on, oldest first
+    uint64_t given_ = 0;        // the most ever returned by heard(): the clock never goes back
 };

@@ -11,7 +11,7 @@ enum class DisplayChoice { window, terminal };
 
 struct KitSettings {
     OutputDevice device = OutputDevice::system_default;
-    std::string device_name;  // for OutputDevice::named
-    MixSettings mix;          // 44100 Hz, stereo, 16 bits, linear
+    std::string device_name;                        // for OutputDevice::named
+    MixSettings mix;                                // 44100 Hz, stereo, 16 bits, linear
     DisplayChoice display = DisplayChoice::window;  // a window when one can be opened
 };

@@ -105,8 +105,7 @@ void PulseOutput::write_wanted(pa_stream* stream, size_t bytes, void* self) {
 
 void PulseOutput::timer_fired(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self) {
     auto& output = *static_cast<PulseOutput*>(self);
-    if (!output.timing_asked_ && output.stream_ != nullptr &&
-        pa_stream_get_state(output.stream_) == PA_STREAM_READY) {
+    if (!output.timing_asked_ && output.stream_ != nullptr && pa_stream_get_state(output.stream_) == PA_STREAM_READY) {
         if (pa_operation* asking = pa_stream_update_timing_info(output.stream_, &PulseOutput::timing_arrived, self)) {
             output.timing_asked_ = true;
             pa_operation_unref(asking);
@@ -124,15 +123,15 @@ void PulseOutput::timing_arrived(pa_stream* stream, int success, void* self) {
     // The server has taken read_index bytes of the stream; the sink's
     // latency is what it has taken but not yet played out. The report is
     // stamped on arrival, so it errs a little late, never early.
-    const double taken = static_cast<double>(timing->read_index < 0 ? 0 : timing->read_index) /
-                         static_cast<double>(output.frame_bytes_);
+    const double taken =
+        static_cast<double>(timing->read_index < 0 ? 0 : timing->read_index) / static_cast<double>(output.frame_bytes_);
     const double latency = static_cast<double>(timing->sink_usec) * output.rate_ / 1e6;
     // While the stream flows, since_underrun counts the bytes played since
     // it last ran dry.
     const bool playing = timing->playing != 0;
-    const double playing_for = playing ? static_cast<double>(timing->since_underrun) /
-                                             static_cast<double>(output.frame_bytes_) / output.rate_
-                                       : 0.0;
+    const double playing_for =
+        playing ? static_cast<double>(timing->since_underrun) / static_cast<double>(output.frame_bytes_) / output.rate_
+                : 0.0;
     const bool suspended = pa_stream_is_suspended(stream) == 1;
     const ServerReport report{taken - latency, now, playing, playing_for, taken, suspended};
     {

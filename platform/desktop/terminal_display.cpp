@@ -27,7 +27,7 @@ int output = -1;
 TerminalColours colours = TerminalColours::direct;
 TerminalCanvas canvas;
 std::vector<TerminalCell> cells;
-std::string frame;       // the bytes of the frame being written
+std::string frame;         // the bytes of the frame being written
 size_t frame_written = 0;  // how many of them the terminal has taken
 bool changed = false;
 
@@ -88,9 +88,7 @@ void lay_out() {
 
 }  // namespace
 
-bool terminal_display_possible() {
-    return isatty(STDOUT_FILENO) == 1 && terminal_shows_colour(std::getenv("TERM"));
-}
+bool terminal_display_possible() { return isatty(STDOUT_FILENO) == 1 && terminal_shows_colour(std::getenv("TERM")); }
 
 bool terminal_display_open() {
     if (output >= 0) return true;

@@ -211,9 +211,10 @@ bool window_open() {
     std::string drivers = x_display ? "x11" : "";
     if (wayland_display) drivers += drivers.empty() ? "wayland" : ",wayland";
     if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    const std::string where = std::getenv("SDL_VIDEODRIVER") ? std::string("SDL_VIDEODRIVER ") + std::getenv("SDL_VIDEODRIVER")
-                              : x_display                    ? std::string("display ") + x_display
-                                                             : std::string("Wayland display ") + wayland_display;
+    const std::string where = std::getenv("SDL_VIDEODRIVER")
+                                  ? std::string("SDL_VIDEODRIVER ") + std::getenv("SDL_VIDEODRIVER")
+                              : x_display ? std::string("display ") + x_display
+                                          : std::string("Wayland display ") + wayland_display;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         open_failure = where + ": " + SDL_GetError();
         return false;

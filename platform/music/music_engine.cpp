@@ -119,8 +119,8 @@ void play_tick(MusicPlayer& player, std::vector<TimedSync>& syncs) {
         const std::pair<uint32_t, uint32_t> key{static_cast<uint32_t>(info.pattern), static_cast<uint32_t>(info.row)};
         for (auto it = std::lower_bound(commands.begin(), commands.end(), key, row_before);
              it != commands.end() && it->pattern == key.first && it->row == key.second; ++it) {
-            syncs.push_back({player.produced, static_cast<uint32_t>(info.pos), it->pattern, it->row, it->channel,
-                             it->value});
+            syncs.push_back(
+                {player.produced, static_cast<uint32_t>(info.pos), it->pattern, it->row, it->channel, it->value});
         }
     }
     const auto* buffer = static_cast<const uint8_t*>(info.buffer);

@@ -12,17 +12,17 @@
 // Error codes of the sound kit; 0 is no error.
 enum KitError : int {
     kit_ok = 0,
-    kit_error_module_open = 1,     // the module file cannot be opened or read
-    kit_error_not_xm = 2,          // the file is not an XM module
-    kit_error_module_damaged = 3,  // an XM module whose data is cut short or inconsistent
-    kit_error_player = 4,          // the module player refused the module
-    kit_error_no_device = 5,       // no usable sound output device
-    kit_error_not_initialised = 6, // an operation before sound_init or after sound_close
-    kit_error_bad_handle = 7,      // an unknown module or play handle
-    kit_error_timer = 8,           // the frame timer cannot be started
-    kit_error_config = 9,          // the set-up screen failed
-    kit_error_module_too_big = 10, // the module file is far larger than any real XM module
-    kit_error_no_memory = 11,      // an allocation failed
+    kit_error_module_open = 1,      // the module file cannot be opened or read
+    kit_error_not_xm = 2,           // the file is not an XM module
+    kit_error_module_damaged = 3,   // an XM module whose data is cut short or inconsistent
+    kit_error_player = 4,           // the module player refused the module
+    kit_error_no_device = 5,        // no usable sound output device
+    kit_error_not_initialised = 6,  // an operation before sound_init or after sound_close
+    kit_error_bad_handle = 7,       // an unknown module or play handle
+    kit_error_timer = 8,            // the frame timer cannot be started
+    kit_error_config = 9,           // the set-up screen failed
+    kit_error_module_too_big = 10,  // the module file is far larger than any real XM module
+    kit_error_no_memory = 11,       // an allocation failed
 };
 const char* kit_error_text(int code);
 
@@ -45,7 +45,7 @@ struct TimedSync {
 };
 
 struct MixSettings {
-    int rate = 44100;      // sample frames per second
+    int rate = 44100;  // sample frames per second
     bool stereo = true;
     bool sixteen_bit = true;
     int interpolation = 1;  // 0 nearest, 1 linear, 2 spline

@@ -58,7 +58,8 @@ void note(const std::string& event) {
     state.calls.push_back(event);
     if (event == "upload_frame") {
         ++state.frame_count;
-        if (state.keep_pixels) state.frames.push_back({state.frame, std::vector<uint8_t>(vga.memory, vga.memory + display_bytes)});
+        if (state.keep_pixels)
+            state.frames.push_back({state.frame, std::vector<uint8_t>(vga.memory, vga.memory + display_bytes)});
     } else if (event == "palette_upload") {
         PaletteUpload upload{state.frame, {}};
         std::copy(std::begin(vga.dac), std::end(vga.dac), upload.colours.begin());
@@ -161,9 +162,7 @@ HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>
     return read_disk_file(name, max_bytes, bytes);
 }
 
-HostSetup host_sound_setup(MixSettings&) {
-    return state.setup_cancelled ? HostSetup::cancelled : HostSetup::accepted;
-}
+HostSetup host_sound_setup(MixSettings&) { return state.setup_cancelled ? HostSetup::cancelled : HostSetup::accepted; }
 
 bool host_audio_open(const MixSettings&, std::string&) { return true; }
 

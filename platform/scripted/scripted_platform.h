@@ -39,7 +39,7 @@ struct SyncEvent {
 };
 
 struct KeyEvent {
-    uint32_t frame;    // the key arrives at this frame
+    uint32_t frame;  // the key arrives at this frame
     uint8_t scan_code;
 };
 

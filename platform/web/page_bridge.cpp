@@ -4,6 +4,8 @@
 
 // Each body calls the page object that page.js installs as Module.page.
 
+// The bodies below are JavaScript, which the C++ formatter would mangle.
+// clang-format off
 EM_JS(double, js_frame_target, (), { return Module.page.frameTarget(); });
 EM_JS(int, js_seed, (), { return Module.page.seed(); });
 EM_JS(void, js_present, (const uint8_t* rgba), { Module.page.present(HEAPU8.subarray(rgba, rgba + 256000)); });
@@ -35,6 +37,7 @@ EM_JS(void, js_log_sync, (double frame, double sample, int order, int row, int c
 });
 EM_JS(void, js_log_clock, (double frame, double heard, double offset), { Module.page.logClock(frame, heard, offset); });
 EM_JS(void, js_ended, (int status), { Module.page.ended(status); });
+// clang-format on
 
 int64_t page_frame_target() { return static_cast<int64_t>(js_frame_target()); }
 int page_seed() { return js_seed(); }
@@ -55,10 +58,9 @@ void page_flush_audio() { js_flush_audio(); }
 void page_console_write(const char* text, size_t length) { js_console_write(text, static_cast<int>(length)); }
 int page_next_scan_code() { return js_next_scan_code(); }
 
-void page_log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t row, uint32_t channel,
-                   uint32_t value) {
-    js_log_sync(static_cast<double>(frame), static_cast<double>(sample), static_cast<int>(order),
-                static_cast<int>(row), static_cast<int>(channel), static_cast<int>(value));
+void page_log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t row, uint32_t channel, uint32_t value) {
+    js_log_sync(static_cast<double>(frame), static_cast<double>(sample), static_cast<int>(order), static_cast<int>(row),
+                static_cast<int>(channel), static_cast<int>(value));
 }
 
 void page_log_clock(uint64_t frame, double heard_program_sample, double stream_offset) {

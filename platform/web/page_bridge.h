@@ -32,8 +32,7 @@ void page_console_write(const char* text, size_t length);
 // The next scan code from the keys pressed and released, -1 when none.
 int page_next_scan_code();
 // Records a delivered sync for the page's log.
-void page_log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t row, uint32_t channel,
-                   uint32_t value);
+void page_log_sync(uint64_t frame, uint64_t sample, uint32_t order, uint32_t row, uint32_t channel, uint32_t value);
 // Records the display clock against the heard sample for the page's log.
 void page_log_clock(uint64_t frame, double heard_program_sample, double stream_offset);
 // The show has ended with this status.

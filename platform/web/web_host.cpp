@@ -38,7 +38,7 @@ struct WebState {
     std::vector<TimedSync> mixed_syncs;
     std::deque<TimedSync> pending_syncs;  // program samples, not yet heard
     std::vector<TimedSync> heard_syncs;   // heard by the end of the frames passed
-    uint8_t pixels[display_bytes] = {};  // the picture last presented
+    uint8_t pixels[display_bytes] = {};   // the picture last presented
     uint8_t dac[768] = {};
     uint8_t rgba[display_bytes * 4] = {};
 };

@@ -14,7 +14,6 @@
 #include "program_fixture.h"
 #include "scenes/scenes.h"
 
-
 using Picture = std::vector<uint8_t>;
 using Palette = std::array<uint8_t, 768>;
 

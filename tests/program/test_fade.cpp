@@ -27,19 +27,18 @@ TEST_P(FadeArithmetic, MixesEveryComponent) {
     EXPECT_EQ(fade_level, c.level_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, FadeArithmetic,
-    ::testing::Values(
-        // Falling components move as soon as the level is above 0.
-        FadeCase{63, 0, 1, 62, 1}, FadeCase{63, 0, 4, 62, 4}, FadeCase{63, 0, 128, 31, 128},
-        FadeCase{63, 0, 255, 0, 255}, FadeCase{0, 0, 1, 0, 1},
-        // Rising components move only once the product reaches 256.
-        FadeCase{0, 63, 4, 0, 4}, FadeCase{0, 63, 5, 1, 5}, FadeCase{0, 63, 128, 31, 128},
-        FadeCase{0, 63, 255, 62, 255}, FadeCase{0, 63, 256, 63, 256}, FadeCase{40, 63, 8, 40, 8},
-        FadeCase{40, 63, 12, 41, 12},
-        // Out-of-range levels are clamped and written back.
-        FadeCase{20, 63, -2, 20, 0}, FadeCase{20, 63, 0, 20, 0}, FadeCase{20, 0, 300, 0, 256},
-        FadeCase{20, 0, 256, 0, 256}));
+INSTANTIATE_TEST_SUITE_P(Levels, FadeArithmetic,
+                         ::testing::Values(
+                             // Falling components move as soon as the level is above 0.
+                             FadeCase{63, 0, 1, 62, 1}, FadeCase{63, 0, 4, 62, 4}, FadeCase{63, 0, 128, 31, 128},
+                             FadeCase{63, 0, 255, 0, 255}, FadeCase{0, 0, 1, 0, 1},
+                             // Rising components move only once the product reaches 256.
+                             FadeCase{0, 63, 4, 0, 4}, FadeCase{0, 63, 5, 1, 5}, FadeCase{0, 63, 128, 31, 128},
+                             FadeCase{0, 63, 255, 62, 255}, FadeCase{0, 63, 256, 63, 256}, FadeCase{40, 63, 8, 40, 8},
+                             FadeCase{40, 63, 12, 41, 12},
+                             // Out-of-range levels are clamped and written back.
+                             FadeCase{20, 63, -2, 20, 0}, FadeCase{20, 63, 0, 20, 0}, FadeCase{20, 0, 300, 0, 256},
+                             FadeCase{20, 0, 256, 0, 256}));
 
 TEST_F(ProgramTest, FadeMixesPerComponentAndLeavesPalettesAlone) {
     for (int i = 0; i < 768; ++i) base_palette[i] = static_cast<uint8_t>(i % 64);

@@ -1,7 +1,7 @@
 // The frame clock, the present step's frame wait, music sync and the random
 // generator.
-#include "program_fixture.h"
 #include "platform/sound_kit.h"
+#include "program_fixture.h"
 
 namespace {
 

@@ -17,8 +17,7 @@ struct SceneEnd {
 };
 
 SceneEnd scene_end() {
-    return {scripted::current_frame(), read_sync(),    fade_level,
-            palette_dirty,             fade_target[0] == 63, mask_select};
+    return {scripted::current_frame(), read_sync(), fade_level, palette_dirty, fade_target[0] == 63, mask_select};
 }
 
 // One scripted show, 1 frame a pass. Cycle 1: the intro fades in over
@@ -27,14 +26,19 @@ SceneEnd scene_end() {
 // the tunnel chooses mask 3 and ends at 200. Cycle 2: the intro ends at
 // 250 during its credits; the rotozoomer at 260.
 void add_show_script() {
-    for (const auto& [frame, value] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {70, 3}, {80, 6}, {100, 2},        // intro
-             {110, 0x88}, {130, 0xC0},          // rotozoomer: mask 1, then mask 2 and end
-             {160, 2},                          // spinner
-             {180, 2},                          // still picture
-             {190, 0x3F}, {200, 0x4F},          // tunnel: mask 3, palette b, new turn; end
-             {250, 2},                          // intro
-             {255, 0x88}, {260, 0x40}})         // rotozoomer: mask 4; end
+    for (const auto& [frame, value] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{70, 3},
+                                                    {80, 6},
+                                                    {100, 2},  // intro
+                                                    {110, 0x88},
+                                                    {130, 0xC0},  // rotozoomer: mask 1, then mask 2 and end
+                                                    {160, 2},     // spinner
+                                                    {180, 2},     // still picture
+                                                    {190, 0x3F},
+                                                    {200, 0x4F},  // tunnel: mask 3, palette b, new turn; end
+                                                    {250, 2},     // intro
+                                                    {255, 0x88},
+                                                    {260, 0x40}})  // rotozoomer: mask 4; end
         scripted::add_sync(frame, value);
 }
 
@@ -70,8 +74,8 @@ protected:
 TEST_F(SceneCycle, EachSceneHandsOnToTheNextAndTheSecondCycleKeepsTheTunnelsMask) {
     add_show_script();
     std::vector<SceneEnd> ends;
-    for (void (*scene)() : {scene_intro, scene_rotozoomer, scene_spinner, scene_still, scene_tunnel, scene_intro,
-                            scene_rotozoomer}) {
+    for (void (*scene)() :
+         {scene_intro, scene_rotozoomer, scene_spinner, scene_still, scene_tunnel, scene_intro, scene_rotozoomer}) {
         run_scene(scene);
         ends.push_back(scene_end());
     }

@@ -127,7 +127,8 @@ TEST_P(IntroCatchUp, FirstCreditsPassMakesUpForTheFadeInAndTheBacklog) {
 
     const int steps = static_cast<int>(65 + behind);
     CreditsModel model;
-    EXPECT_EQ(differing_pixels(frame_presented_at(66), model.frame(credit_code_image, steps % 360, 2 * steps % 360)), 0);
+    EXPECT_EQ(differing_pixels(frame_presented_at(66), model.frame(credit_code_image, steps % 360, 2 * steps % 360)),
+              0);
     EXPECT_EQ(frames_seen, frame_count.load());
 }
 

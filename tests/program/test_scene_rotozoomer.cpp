@@ -54,7 +54,7 @@ TEST_F(RotozoomerTest, FirstFrameIsTheUprightTextureAtTwiceItsSizeOnWhite) {
 
 TEST_F(RotozoomerTest, EndCommandLeavesFullFadeMarkedAndTheValueInPlace) {
     palette_dirty = 0;
-    scripted::add_sync(5, 0x88);  // mask 1
+    scripted::add_sync(5, 0x88);   // mask 1
     scripted::add_sync(20, 0xC5);  // mask step, speed -3, end
     run_scene(scene_rotozoomer);
 
@@ -98,7 +98,7 @@ TEST_F(RotozoomerTest, TurnSpeedComesFromTheLowNibble) {
 
 struct MaskCase {
     std::string name;
-    int32_t mask_on_entry;   // as the tunnel of a previous cycle can leave it
+    int32_t mask_on_entry;    // as the tunnel of a previous cycle can leave it
     int mask_drawn_on_entry;  // 0: none
 };
 
@@ -133,12 +133,11 @@ TEST_P(RotozoomerMasks, MaskBitWalksTheMasksAndItsAbsenceSwitchesThemOff) {
     EXPECT_EQ(overlay_mask, symbol_masks[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entry, RotozoomerMasks,
-    ::testing::Values(MaskCase{"first_cycle_without_mask", 0, 0},
-                      // A later cycle: the tunnel left 7, which keeps mask 3 in use.
-                      MaskCase{"tunnel_left_seven", 7, 3}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Entry, RotozoomerMasks,
+                         ::testing::Values(MaskCase{"first_cycle_without_mask", 0, 0},
+                                           // A later cycle: the tunnel left 7, which keeps mask 3 in use.
+                                           MaskCase{"tunnel_left_seven", 7, 3}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(RotozoomerTest, FadeToBlackClimbsByTwoAndStopsFlashes) {
     palette_dirty = 0;

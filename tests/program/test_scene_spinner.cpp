@@ -145,14 +145,13 @@ TEST_P(SpinnerClip, PixelsExactlyOnTheEdgeStayBackground) {
     EXPECT_EQ(frame[c.y * 320 + c.x], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, SpinnerClip,
-    ::testing::Values(
-        // U = -32768 at (115, 98) with pulse phase 10.
-        EdgeCase{"column_edge", 189, 10, 115, 98},
-        // V = -16384 at (180, 76) with pulse phase 1.
-        EdgeCase{"row_edge", 180, 1, 180, 76}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Edges, SpinnerClip,
+                         ::testing::Values(
+                             // U = -32768 at (115, 98) with pulse phase 10.
+                             EdgeCase{"column_edge", 189, 10, 115, 98},
+                             // V = -16384 at (180, 76) with pulse phase 1.
+                             EdgeCase{"row_edge", 180, 1, 180, 76}),
+                         [](const auto& info) { return info.param.name; });
 
 struct PaceCase {
     int frames_per_wait;

@@ -51,7 +51,8 @@ TEST_F(StillTest, PictureIsUploadedOnceAndEachFlashFadesBackByFour) {
 
     // The pass that sees the 1 uploads nothing; the first step marks 252.
     std::vector<Upload> expected;
-    for (uint32_t frame = 12; frame <= 75; ++frame) expected.push_back({frame, 256 - 4 * static_cast<int32_t>(frame - 11)});
+    for (uint32_t frame = 12; frame <= 75; ++frame)
+        expected.push_back({frame, 256 - 4 * static_cast<int32_t>(frame - 11)});
     expect_white_flash_uploads(expected);
     EXPECT_EQ(expected.front().level, 252);
     EXPECT_EQ(expected.back().level, 0);
@@ -65,10 +66,12 @@ TEST_F(StillTest, FlashDuringAFlashShowsFullWhiteAtOnce) {
     run_scene(scene_still);
 
     std::vector<Upload> expected;
-    for (uint32_t frame = 12; frame <= 20; ++frame) expected.push_back({frame, 256 - 4 * static_cast<int32_t>(frame - 11)});
+    for (uint32_t frame = 12; frame <= 20; ++frame)
+        expected.push_back({frame, 256 - 4 * static_cast<int32_t>(frame - 11)});
     // Still marked from the last step, the palette goes up at level 256.
     expected.push_back({21, 256});
-    for (uint32_t frame = 22; frame <= 30; ++frame) expected.push_back({frame, 256 - 4 * static_cast<int32_t>(frame - 21)});
+    for (uint32_t frame = 22; frame <= 30; ++frame)
+        expected.push_back({frame, 256 - 4 * static_cast<int32_t>(frame - 21)});
     expect_white_flash_uploads(expected);
     EXPECT_EQ(fade_level, 256 - 4 * 10);  // handed on to the tunnel
     EXPECT_EQ(palette_dirty, 1);
@@ -102,21 +105,20 @@ TEST_P(StillSettling, EntryLevelRunsOutUnseenBeforeTheTargetTurnsWhite) {
     EXPECT_EQ(palette_dirty, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StillSettling,
-    ::testing::Values(
-        // 40 steps bring 40 to 0; the 41st sets the white target.
-        SettlingCase{"forty_ends_before_white", 40, {}, 40, false, 0},
-        SettlingCase{"forty_then_white", 40, {}, 41, true, 0},
-        // A value in the settling phase restarts the count at 256: the
-        // white target comes with the 257th step after it.
-        SettlingCase{"flash_restarts_the_count", 40, {10}, 266, false, 0},
-        SettlingCase{"white_after_restart", 40, {10}, 267, true, 0},
-        SettlingCase{"early_end_mid_count", 40, {10}, 100, false, 256 - 90},
-        // The entry upload clamps 300 to 256.
-        SettlingCase{"clamped_entry", 300, {}, 256, false, 0},
-        SettlingCase{"clamped_entry_then_white", 300, {}, 257, true, 0}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StillSettling,
+                         ::testing::Values(
+                             // 40 steps bring 40 to 0; the 41st sets the white target.
+                             SettlingCase{"forty_ends_before_white", 40, {}, 40, false, 0},
+                             SettlingCase{"forty_then_white", 40, {}, 41, true, 0},
+                             // A value in the settling phase restarts the count at 256: the
+                             // white target comes with the 257th step after it.
+                             SettlingCase{"flash_restarts_the_count", 40, {10}, 266, false, 0},
+                             SettlingCase{"white_after_restart", 40, {10}, 267, true, 0},
+                             SettlingCase{"early_end_mid_count", 40, {10}, 100, false, 256 - 90},
+                             // The entry upload clamps 300 to 256.
+                             SettlingCase{"clamped_entry", 300, {}, 256, false, 0},
+                             SettlingCase{"clamped_entry_then_white", 300, {}, 257, true, 0}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(StillTest, SlowMachineFlashLastsAsLong) {
     scripted::set_frames_per_wait({2});
@@ -125,7 +127,8 @@ TEST_F(StillTest, SlowMachineFlashLastsAsLong) {
     run_scene(scene_still);
     // Two steps a pass: 248, 240, ..., 0, over the same 64 frames.
     std::vector<Upload> expected;
-    for (uint32_t frame = 14; frame <= 76; frame += 2) expected.push_back({frame, 256 - 4 * static_cast<int32_t>(frame - 12)});
+    for (uint32_t frame = 14; frame <= 76; frame += 2)
+        expected.push_back({frame, 256 - 4 * static_cast<int32_t>(frame - 12)});
     expect_white_flash_uploads(expected);
     EXPECT_EQ(expected.front().level, 248);
     EXPECT_EQ(expected.back().level, 0);

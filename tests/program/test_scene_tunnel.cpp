@@ -156,15 +156,14 @@ TEST_P(TunnelCut, LowNibbleNineCutsToBlackAndEndsAfterShowingIt) {
     EXPECT_EQ(overlay_mask, symbol_masks[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, TunnelCut,
-    ::testing::Values(
-        // The opening flash still marks the palette: black goes up in the
-        // same pass.
-        CutCase{"during_a_flash", 5, 6},
-        // Nothing marked: one step marks it, and the next pass shows black.
-        CutCase{"after_the_flash", 50, 52}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Moments, TunnelCut,
+                         ::testing::Values(
+                             // The opening flash still marks the palette: black goes up in the
+                             // same pass.
+                             CutCase{"during_a_flash", 5, 6},
+                             // Nothing marked: one step marks it, and the next pass shows black.
+                             CutCase{"after_the_flash", 50, 52}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(TunnelTest, SlowMachineFliesAtTheSameSpeed) {
     auto run = [](std::vector<int> frames_per_wait) {

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "platform/music/music_engine.h"
-
 #include "program_fixture.h"
 
 namespace {
@@ -49,18 +48,19 @@ TEST_P(CommandLine, GivesCycleCount) {
     EXPECT_EQ(parse_cycle_count(static_cast<int>(argv.size()), argv.data()), GetParam().cycles);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLine,
-    ::testing::Values(CountCase{{}, 1}, CountCase{{"-loop"}, -1}, CountCase{{"-LOOP"}, 0}, CountCase{{"3"}, 3},
-                      CountCase{{"+2"}, 2}, CountCase{{"2x"}, 2}, CountCase{{"abc"}, 0}, CountCase{{"0"}, 0},
-                      CountCase{{"-1"}, -1}, CountCase{{"-7"}, -7}, CountCase{{"  \t 12"}, 12},
-                      CountCase{{"- 3"}, 0}, CountCase{{""}, 0},
-                      // Past the 32-bit range the count saturates.
-                      CountCase{{"2147483648"}, 2147483647}, CountCase{{"99999999999999999999999"}, 2147483647},
-                      CountCase{{"-2147483648"}, -2147483647 - 1},
-                      CountCase{{"-99999999999999999999999"}, -2147483647 - 1},
-                      // Only the first argument counts.
-                      CountCase{{"2", "-loop"}, 2}, CountCase{{"-loop", "5"}, -1}));
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
+                         ::testing::Values(CountCase{{}, 1}, CountCase{{"-loop"}, -1}, CountCase{{"-LOOP"}, 0},
+                                           CountCase{{"3"}, 3}, CountCase{{"+2"}, 2}, CountCase{{"2x"}, 2},
+                                           CountCase{{"abc"}, 0}, CountCase{{"0"}, 0}, CountCase{{"-1"}, -1},
+                                           CountCase{{"-7"}, -7}, CountCase{{"  \t 12"}, 12}, CountCase{{"- 3"}, 0},
+                                           CountCase{{""}, 0},
+                                           // Past the 32-bit range the count saturates.
+                                           CountCase{{"2147483648"}, 2147483647},
+                                           CountCase{{"99999999999999999999999"}, 2147483647},
+                                           CountCase{{"-2147483648"}, -2147483647 - 1},
+                                           CountCase{{"-99999999999999999999999"}, -2147483647 - 1},
+                                           // Only the first argument counts.
+                                           CountCase{{"2", "-loop"}, 2}, CountCase{{"-loop", "5"}, -1}));
 
 TEST_F(ProgramTest, ZeroCyclesStartsAndTearsDownInOrder) {
     const RunResult result = run_demo({"demo", "0"});

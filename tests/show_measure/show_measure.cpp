@@ -81,8 +81,8 @@ bool read_png(const fs::path& path, Indexed& out) {
 double mean_luminance(const std::vector<uint8_t>& indices, const std::vector<uint8_t>& palette) {
     double of_entry[256];
     for (int i = 0; i < 256; ++i)
-        of_entry[i] = 0.2126 * linear(palette[i * 3]) + 0.7152 * linear(palette[i * 3 + 1]) +
-                      0.0722 * linear(palette[i * 3 + 2]);
+        of_entry[i] =
+            0.2126 * linear(palette[i * 3]) + 0.7152 * linear(palette[i * 3 + 1]) + 0.0722 * linear(palette[i * 3 + 2]);
     double sum = 0.0;
     for (uint8_t c : indices) sum += of_entry[c];
     return sum / kPixels;
@@ -132,8 +132,8 @@ std::vector<Sync> read_syncs(const fs::path& path) {
         unsigned order, pattern, row, channel, value;
         if (std::sscanf(line.c_str(), "%lld,%lld,%u,%u,%u,%u,%u", &frame, &sample, &order, &pattern, &row, &channel,
                         &value) == 7)
-            out.push_back({static_cast<long>(frame), static_cast<int>(pattern), static_cast<int>(row),
-                           static_cast<int>(value)});
+            out.push_back(
+                {static_cast<long>(frame), static_cast<int>(pattern), static_cast<int>(row), static_cast<int>(value)});
     }
     return out;
 }
@@ -173,8 +173,7 @@ bool read_wav(const fs::path& path, Wav& wav) {
     if (b.size() < 44 || b[22] != 2 || b[34] != 16) return false;
     const size_t count = (b.size() - 44) / 2;
     wav.samples.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        wav.samples[i] = static_cast<int16_t>(b[44 + 2 * i] | (b[45 + 2 * i] << 8));
+    for (size_t i = 0; i < count; ++i) wav.samples[i] = static_cast<int16_t>(b[44 + 2 * i] | (b[45 + 2 * i] << 8));
     return true;
 }
 
@@ -182,8 +181,7 @@ class Report {
 public:
     explicit Report(bool check) : check_(check) {}
     void figure(const std::string& what, double value, const std::string& limit, bool within) {
-        std::printf("%-58s %10.3f   %s%s\n", what.c_str(), value, limit.c_str(),
-                    within ? "" : "   <-- past the limit");
+        std::printf("%-58s %10.3f   %s%s\n", what.c_str(), value, limit.c_str(), within ? "" : "   <-- past the limit");
         failed_ = failed_ || !within;
     }
     int status() const { return check_ && failed_ ? 1 : 0; }
@@ -311,8 +309,8 @@ int main(int argc, char** argv) {
 
     // General flashes: pairs of opposing luminance changes in any second.
     {
-        const std::vector<long> changes = luminance_transitions(
-            std::vector<FrameFigures>(frames.begin(), frames.begin() + cycle_frames));
+        const std::vector<long> changes =
+            luminance_transitions(std::vector<FrameFigures>(frames.begin(), frames.begin() + cycle_frames));
         size_t most = 0;
         long most_at = 0;
         for (size_t i = 0; i < changes.size(); ++i) {
@@ -320,10 +318,8 @@ int main(int argc, char** argv) {
             while (j < changes.size() && changes[j] < changes[i] + kFramesPerSecond) ++j;
             if (j - i > most) most = j - i, most_at = changes[i];
         }
-        std::printf("luminance changes in the cycle: %zu; busiest second from frame %ld\n", changes.size(),
-                    most_at);
-        report.figure("general flashes in the busiest second", static_cast<double>(most) / 2.0, "<= 3",
-                      most <= 6);
+        std::printf("luminance changes in the cycle: %zu; busiest second from frame %ld\n", changes.size(), most_at);
+        report.figure("general flashes in the busiest second", static_cast<double>(most) / 2.0, "<= 3", most <= 6);
     }
 
     // The sound: peaks, clipping and the width of the stereo picture.

@@ -11,9 +11,9 @@ namespace {
 // Intro. On entry the title fades in from black over 64 frames (0.9 s); then 3, 4 and 5 pick the
 // credit picture and flash, values from 7 up only flash, 6 starts the logo zoom and 2 ends the scene.
 namespace intro {
-constexpr std::uint8_t kCreditCode = sync_intro_credit_code;      // "code by Pendrix"
+constexpr std::uint8_t kCreditCode = sync_intro_credit_code;          // "code by Pendrix"
 constexpr std::uint8_t kCreditGraphics = sync_intro_credit_graphics;  // "graphics by Mylso"
-constexpr std::uint8_t kCreditMusic = sync_intro_credit_music;     // "music by Quob"
+constexpr std::uint8_t kCreditMusic = sync_intro_credit_music;        // "music by Quob"
 constexpr std::uint8_t kLogoZoom = sync_intro_logo_zoom;
 constexpr std::uint8_t kFlash = sync_intro_flash;  // any value from 7 up
 constexpr std::uint8_t kEnd = sync_intro_end;
@@ -40,13 +40,13 @@ constexpr Cue kCues[] = {
 // It starts dark (only the overlay drawing shows) with a white flash, turning at +2.
 namespace roto {
 constexpr std::uint8_t kNextMask = sync_roto_next_mask;
-constexpr std::uint8_t kFlash = sync_roto_flash;      // 0x10, 0x50, 0x60 and 0x70 flash as well
+constexpr std::uint8_t kFlash = sync_roto_flash;  // 0x10, 0x50, 0x60 and 0x70 flash as well
 constexpr std::uint8_t kFlashAlt1 = 0x10;
 constexpr std::uint8_t kFlashAlt5 = 0x50;
 constexpr std::uint8_t kFlashAlt6 = 0x60;
 constexpr std::uint8_t kFlashAlt7 = 0x70;
 constexpr std::uint8_t kFadeToBlack = sync_roto_fade_to_black;  // 128 frames to black; no flashes after it
-constexpr std::uint8_t kLightPlasma = sync_roto_light_plasma;  // full palette and colour cycling
+constexpr std::uint8_t kLightPlasma = sync_roto_light_plasma;   // full palette and colour cycling
 constexpr std::uint8_t kEnd = sync_roto_end;
 
 // Turn speed in degrees per frame, -8 .. +7, as the low nibble.

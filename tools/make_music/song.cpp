@@ -20,8 +20,8 @@ constexpr std::uint8_t note(const char* s) {
 }
 
 struct Chord {
-    std::uint8_t root;                 // bass note, octave 2
-    std::array<std::uint8_t, 3> pad;   // voicing around middle C, close to its neighbours
+    std::uint8_t root;                // bass note, octave 2
+    std::array<std::uint8_t, 3> pad;  // voicing around middle C, close to its neighbours
 };
 
 constexpr Chord kAm{note("A-2"), {note("A-3"), note("C-4"), note("E-4")}};
@@ -160,19 +160,26 @@ const PatternPlan kPlan[kPatternCount] = {
     {"riser", kRiser, 0, kNoDrums, nullptr, true, false, kArpUp, nullptr, kLead, Fill::None, true},
     // rotozoomer
     {"drop", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
-    {"drop answer", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::SnareRoll, true},
+    {"drop answer", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::SnareRoll,
+     true},
     {"theme B", kSecond, 0, kFourToTheFloor, kRollingBass, true, false, kArpWave, &kThemeB, kLead, Fill::None, true},
-    {"theme B answer", kSecond, 0, kFourToTheFloor, kRollingBass, true, false, kArpWave, &kThemeBAnswer, kLead, Fill::SnareRoll, false},
+    {"theme B answer", kSecond, 0, kFourToTheFloor, kRollingBass, true, false, kArpWave, &kThemeBAnswer, kLead,
+     Fill::SnareRoll, false},
     {"arpeggio break", kMain, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, nullptr, kLead, Fill::SnareRoll, true},
     {"theme again", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
-    {"answer again", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::SnareRoll, false},
+    {"answer again", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeAnswer, kLead,
+     Fill::SnareRoll, false},
     {"wind-down", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
     // spinner
     {"floating", kFloating, 0, kNoDrums, nullptr, true, false, nullptr, &kFloatingBells, kBell, Fill::None, false},
-    {"half-time", kFloating, 0, kHalfTime, kOffbeatBass, true, false, nullptr, &kFloatingBells, kBell, Fill::None, true},
-    {"floating lead", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kLead, Fill::None, true},
-    {"floating answer", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kLead, Fill::None, false},
-    {"climb", kFloating, 0, kFourToTheFloor, kOffbeatBass, true, false, kArpUp, &kFloatingBells, kBell, Fill::SnareRoll, true},
+    {"half-time", kFloating, 0, kHalfTime, kOffbeatBass, true, false, nullptr, &kFloatingBells, kBell, Fill::None,
+     true},
+    {"floating lead", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kLead, Fill::None,
+     true},
+    {"floating answer", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kLead, Fill::None,
+     false},
+    {"climb", kFloating, 0, kFourToTheFloor, kOffbeatBass, true, false, kArpUp, &kFloatingBells, kBell, Fill::SnareRoll,
+     true},
     // still picture
     {"stabs", kStabs, 0, kDrive, kGallopBass, false, true, nullptr, nullptr, kLead, Fill::None, true},
     {"stabs and lead", kStabs, 0, kDrive, kGallopBass, false, true, kArpUp, &kStabLead, kLead, Fill::None, true},
@@ -181,7 +188,8 @@ const PatternPlan kPlan[kPatternCount] = {
     {"final drop", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
     {"final answer", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::SnareRoll, true},
     {"final B", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kThemeB, kLead, Fill::None, true},
-    {"final B answer", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kThemeBAnswer, kLead, Fill::SnareRoll, false},
+    {"final B answer", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kThemeBAnswer, kLead, Fill::SnareRoll,
+     false},
     {"final break", kMain, kUp, kHalfTime, kOffbeatBass, true, false, kArpWave, nullptr, kLead, Fill::SnareRoll, true},
     {"last theme", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeA, kLead, Fill::SnareRoll, true},
     {"ending", kEnding, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::None, true},
@@ -200,7 +208,7 @@ constexpr int kArpLevel = 19;
 constexpr int kPadLevel = 16;
 constexpr int kStabLevel = 22;
 constexpr int kMasterPercent = 165;  // overall level, set for -15 LUFS without clipping
-constexpr int kEchoDelayRows = 3;  // a dotted eighth at this tempo
+constexpr int kEchoDelayRows = 3;    // a dotted eighth at this tempo
 
 constexpr std::uint8_t kEffectPortaUp = 0x01;
 constexpr std::uint8_t kEffectPortaDown = 0x02;
@@ -268,7 +276,9 @@ public:
             drum_bar(pattern, bar, roll && g.kick ? kKickUnderRoll : g.kick, kKickChannel, synth::kKick, kKickLevel);
             drum_bar(pattern, bar, roll ? kSnareRoll : snare, kSnareChannel, synth::kSnare, kSnareLevel);
             // The hats rest under a roll, and answer on the odd bars.
-            if (!roll) drum_bar(pattern, bar, bar % 2 == 1 ? g.hats_answer : g.hats, kHatChannel, synth::kClosedHat, kHatLevel);
+            if (!roll)
+                drum_bar(pattern, bar, bar % 2 == 1 ? g.hats_answer : g.hats, kHatChannel, synth::kClosedHat,
+                         kHatLevel);
         }
     }
 
@@ -296,8 +306,8 @@ public:
             for (int v = 0; v < 3; ++v) {
                 const int n = p[static_cast<std::size_t>(bar)].pad[static_cast<std::size_t>(v)] + transpose;
                 if (pad_sounding_[v] == n) continue;
-                put(pattern, bar * kRowsPerBar, kPadChannel1 + v, static_cast<std::uint8_t>(n), synth::kPad,
-                    kPadLevel, kEffectPanning, kPadPans[v]);
+                put(pattern, bar * kRowsPerBar, kPadChannel1 + v, static_cast<std::uint8_t>(n), synth::kPad, kPadLevel,
+                    kEffectPanning, kPadPans[v]);
                 pad_sounding_[v] = n;
             }
     }
@@ -360,9 +370,10 @@ public:
             const bool off = t == "===";
             const std::uint8_t n = off ? xm::kKeyOff : static_cast<std::uint8_t>(note(t.c_str()) + transpose);
             int held = 1;
-            while (i + held < static_cast<int>(line.size()) && line[static_cast<std::size_t>(i + held)] == "...") ++held;
-            const bool glide = lead && !off && row - previous_row <= 2 && previous_note != 0 &&
-                               std::abs(n - previous_note) <= 2;
+            while (i + held < static_cast<int>(line.size()) && line[static_cast<std::size_t>(i + held)] == "...")
+                ++held;
+            const bool glide =
+                lead && !off && row - previous_row <= 2 && previous_note != 0 && std::abs(n - previous_note) <= 2;
             const std::uint8_t effect = glide ? kEffectTonePorta : kEffectPanning;
             const std::uint8_t param = glide ? 0x0C : kLeadPan;
             put(pattern, row, kLeadChannel, n, instrument, volume, effect, param);
@@ -431,7 +442,7 @@ xm::Module compose(bool with_sync) {
         const int t = plan.transpose;
         int lead_bars = bars;
         int groove_bars = bars;
-        if (p == 13) groove_bars = lead_bars = 2;  // wind-down: the band stops halfway
+        if (p == 13) groove_bars = lead_bars = 2;                 // wind-down: the band stops halfway
         if (p == kPatternCount - 1) groove_bars = lead_bars = 2;  // ending: the last half is one chord
 
         c.drums(p, plan.groove, 0, groove_bars, plan.fill);

@@ -8,8 +8,8 @@
 
 namespace music {
 
-constexpr int kSpeed = 6;     // ticks per row
-constexpr int kTempo = 135;   // 2.5 / 135 s per tick: 0.111 s per row, a 16-row bar at 135 beats per minute
+constexpr int kSpeed = 6;    // ticks per row
+constexpr int kTempo = 135;  // 2.5 / 135 s per tick: 0.111 s per row, a 16-row bar at 135 beats per minute
 constexpr int kRowsPerBar = 16;
 
 enum Channel : int {
@@ -40,7 +40,7 @@ struct Section {
 };
 
 constexpr std::array<Section, 5> kSections = {{
-    {Scene::Intro, "intro", 0, 6},         // 5.5 patterns: the last one is a 32-row riser
+    {Scene::Intro, "intro", 0, 6},  // 5.5 patterns: the last one is a 32-row riser
     {Scene::Rotozoomer, "rotozoomer", 6, 8},
     {Scene::Spinner, "spinner", 14, 5},
     {Scene::Still, "still", 19, 3},

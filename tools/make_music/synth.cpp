@@ -54,7 +54,8 @@ std::vector<double> additive_loop(int length, const std::vector<Voice>& voices) 
             const double a = v.spectrum(h) * v.gain;
             if (a == 0.0) continue;
             const std::uint64_t step = step_unit * static_cast<std::uint64_t>(h) * static_cast<std::uint64_t>(v.cycles);
-            for (int i = 0; i < length; ++i) out[static_cast<std::size_t>(i)] += a * table_sine(step * static_cast<std::uint64_t>(i));
+            for (int i = 0; i < length; ++i)
+                out[static_cast<std::size_t>(i)] += a * table_sine(step * static_cast<std::uint64_t>(i));
         }
     return out;
 }
@@ -89,7 +90,8 @@ xm::Instrument one_shot(const std::string& name, std::vector<double> wave) {
     const std::size_t attack = std::min(wave.size(), static_cast<std::size_t>(kOneShotRate * 0.0005));
     for (std::size_t i = 0; i < attack; ++i) wave[i] *= static_cast<double>(i) / static_cast<double>(attack);
     const std::size_t tail = std::min(wave.size(), static_cast<std::size_t>(kOneShotRate * 0.010));
-    for (std::size_t i = 0; i < tail; ++i) wave[wave.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(tail);
+    for (std::size_t i = 0; i < tail; ++i)
+        wave[wave.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(tail);
     xm::Instrument ins;
     ins.name = name;
     ins.sample.data = to_pcm(wave, 0.95);
@@ -129,7 +131,7 @@ std::vector<double> snare() {
         phase += 2.0 * kPi * (185.0 + 60.0 * exponential(-t / 0.01)) / kOneShotRate;
         const double tone = sine(phase) * exponential(-t / 0.05);
         const double n = noise.next();
-        low += (n - low) * 0.45;            // tame the very top
+        low += (n - low) * 0.45;             // tame the very top
         const double band = low - previous;  // and the bottom
         previous = previous + (low - previous) * 0.08;
         w[i] = 0.8 * tone + 1.3 * band * exponential(-t / 0.075);
@@ -242,17 +244,16 @@ std::vector<xm::Instrument> make_instruments() {
     // Bass: a saw with its sub-octave sine, and a second saw 13 cents sharp whose beat against
     // the first sweeps the tone once per loop: 128 and 129 saw cycles and 64 sine cycles in
     // a 16384-frame loop (about half a second at C-4).
-    xm::Instrument bass = looped("bass", 128 * kPeriod,
-                                 {{128, 28, soft_saw_spectrum, 0.7},
-                                  {129, 20, soft_saw_spectrum, 0.45},
-                                  {64, 1, saw_spectrum, 0.9}});
+    xm::Instrument bass =
+        looped("bass", 128 * kPeriod,
+               {{128, 28, soft_saw_spectrum, 0.7}, {129, 20, soft_saw_spectrum, 0.45}, {64, 1, saw_spectrum, 0.9}});
     bass.volume_envelope = envelope({{0, 64}, {3, 58}, {10, 36}, {20, 16}, {40, 0}});
     bass.fadeout = 3000;
 
     // Lead: two detuned 25 % pulses, 128 and 129 cycles in one loop, for a slow chorus beat.
-    xm::Instrument lead = looped("lead", 128 * kPeriod,
-                                 {{128, 10, pulse_spectrum, 1.0}, {129, 10, pulse_spectrum, 0.8},
-                                  {256, 6, saw_spectrum, 0.15}});
+    xm::Instrument lead =
+        looped("lead", 128 * kPeriod,
+               {{128, 10, pulse_spectrum, 1.0}, {129, 10, pulse_spectrum, 0.8}, {256, 6, saw_spectrum, 0.15}});
     lead.volume_envelope = envelope({{0, 64}, {6, 54}, {30, 46}}, 2);
     lead.fadeout = 1800;
     lead.sample.panning = kLeadPanning;
@@ -269,10 +270,9 @@ std::vector<xm::Instrument> make_instruments() {
     arp.sample.panning = 104;  // the notes themselves step from side to side
 
     // Pad: three slightly detuned soft saws (255, 256 and 257 cycles), slow attack and release.
-    xm::Instrument pad = looped("pad", 256 * kPeriod,
-                                {{255, 14, soft_saw_spectrum, 1.0},
-                                 {256, 14, soft_saw_spectrum, 1.0},
-                                 {257, 14, soft_saw_spectrum, 1.0}});
+    xm::Instrument pad = looped(
+        "pad", 256 * kPeriod,
+        {{255, 14, soft_saw_spectrum, 1.0}, {256, 14, soft_saw_spectrum, 1.0}, {257, 14, soft_saw_spectrum, 1.0}});
     pad.volume_envelope = envelope({{0, 0}, {16, 64}, {60, 52}}, 2);
     pad.fadeout = 500;
 
@@ -280,8 +280,7 @@ std::vector<xm::Instrument> make_instruments() {
     b.sample.panning = 184;
 
     // Stab: a bright detuned saw chord hit with a fast decay.
-    xm::Instrument stab = looped("stab", 128 * kPeriod,
-                                 {{128, 16, saw_spectrum, 1.0}, {129, 16, saw_spectrum, 1.0}});
+    xm::Instrument stab = looped("stab", 128 * kPeriod, {{128, 16, saw_spectrum, 1.0}, {129, 16, saw_spectrum, 1.0}});
     stab.volume_envelope = envelope({{0, 64}, {4, 44}, {12, 18}, {24, 0}});
 
     bank = {k, s, ch, oh, cr, bass, lead, arp, pad, b, stab};

@@ -82,7 +82,8 @@ ReadModule read_xm(const std::vector<std::uint8_t>& file) {
     m.flags = static_cast<int>(in.u16(74));
     m.speed = static_cast<int>(in.u16(76));
     m.tempo = static_cast<int>(in.u16(78));
-    for (int i = 0; i < m.song_length; ++i) m.orders.push_back(static_cast<int>(in.u8(80 + static_cast<std::size_t>(i))));
+    for (int i = 0; i < m.song_length; ++i)
+        m.orders.push_back(static_cast<int>(in.u8(80 + static_cast<std::size_t>(i))));
 
     std::size_t at = 60 + static_cast<std::size_t>(m.header_size);
     for (unsigned p = 0; p < pattern_count; ++p) {
@@ -258,9 +259,12 @@ ShowLog run_show(const Playback& play, double start_offset_frames) {
             log.roto_speeds.insert((v & 0x0F) - 8);
             const int command = v & 0x70;
             if (command == 0x40) break;
-            if (command == 0x20) black = true, log.black_frames = 0, sync = 0;
-            else if (command == 0x30) ++log.plasma, sync = 0;
-            else if (!black) ++log.roto_flashes, sync = 0;
+            if (command == 0x20)
+                black = true, log.black_frames = 0, sync = 0;
+            else if (command == 0x30)
+                ++log.plasma, sync = 0;
+            else if (!black)
+                ++log.roto_flashes, sync = 0;
         }
         if (black) ++log.black_frames;
     }
@@ -303,8 +307,10 @@ ShowLog run_show(const Playback& play, double start_offset_frames) {
             sync = 0;
         }
         if (settling) {
-            if (fade > 0) --fade;
-            else settling = false;
+            if (fade > 0)
+                --fade;
+            else
+                settling = false;
         }
     }
     end_scene(entered);

@@ -30,14 +30,12 @@ struct Pattern {
     Pattern(int row_count, int channel_count)
         : rows(row_count), channels(channel_count), cells(static_cast<std::size_t>(row_count * channel_count)) {}
     Cell& at(int row, int channel) { return cells.at(static_cast<std::size_t>(row * channels + channel)); }
-    const Cell& at(int row, int channel) const {
-        return cells.at(static_cast<std::size_t>(row * channels + channel));
-    }
+    const Cell& at(int row, int channel) const { return cells.at(static_cast<std::size_t>(row * channels + channel)); }
 };
 
 struct Envelope {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> points;  // (tick, value 0..64)
-    int sustain = -1;                                              // point index, -1 = none
+    int sustain = -1;                                             // point index, -1 = none
 };
 
 enum class Loop : std::uint8_t { None = 0, Forward = 1, PingPong = 2 };

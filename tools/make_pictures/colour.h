@@ -46,6 +46,8 @@ double bayer_threshold(int x, int y);
 // Picks an entry of the ramp first..first+count-1 for a brightness v in 0..1,
 // dithering between neighbouring entries so smooth gradients stay smooth.
 std::uint8_t ramp_index(double v, int first, int count, int x, int y);
-inline std::uint8_t ramp_index(double v, Ramp ramp, int x, int y) { return ramp_index(v, ramp.first, ramp.count, x, y); }
+inline std::uint8_t ramp_index(double v, Ramp ramp, int x, int y) {
+    return ramp_index(v, ramp.first, ramp.count, x, y);
+}
 
 }  // namespace pictures

@@ -12,8 +12,7 @@ namespace pictures {
 // crater's centre in crater radii. The bowl's wall nearest the light lies in
 // shadow, its far wall catches the light; the raised rim outside is bright
 // where it faces the light and dim on its far side.
-inline double crater_shade(double dx, double dy, double light_x, double light_y)
-{
+inline double crater_shade(double dx, double dy, double light_x, double light_y) {
     const double d = std::sqrt(dx * dx + dy * dy);
     if (d >= 1.3) {
         return 0.0;

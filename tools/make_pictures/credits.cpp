@@ -13,8 +13,7 @@ namespace {
 
 namespace tc = title_colours;
 
-Picture make_credit(std::string_view role, std::string_view name)
-{
+Picture make_credit(std::string_view role, std::string_view name) {
     Picture p;
     p.palette = tc::make_palette();
 

@@ -12,8 +12,7 @@ inline constexpr double pi = 3.14159265358979323846;
 
 // sin(2 pi turns), by folding into [-1/4, 1/4] turn and a Taylor series
 // that is exact to double precision there.
-inline double sin_turns(double turns)
-{
+inline double sin_turns(double turns) {
     double t = turns - std::floor(turns);
     if (t > 0.75) {
         t -= 1.0;
@@ -35,8 +34,7 @@ inline double cos_turns(double turns) { return sin_turns(turns + 0.25); }
 
 inline double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
-inline double smoothstep(double edge0, double edge1, double v)
-{
+inline double smoothstep(double edge0, double edge1, double v) {
     const double t = clamp01((v - edge0) / (edge1 - edge0));
     return t * t * (3.0 - 2.0 * t);
 }
@@ -49,8 +47,7 @@ class Rng {
 public:
     explicit Rng(std::uint32_t seed) : state_(seed != 0 ? seed : 0x9E3779B9u) {}
 
-    std::uint32_t next()
-    {
+    std::uint32_t next() {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;

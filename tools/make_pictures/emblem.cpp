@@ -29,14 +29,13 @@ constexpr double cx = 128.0;
 constexpr double cy = 64.0;
 constexpr double planet_r = 50.0;
 
-Palette make_palette()
-{
+Palette make_palette() {
     Palette p{};
     p[0] = to_rgb6(hex(0x040418));
     p[outline] = to_rgb6(hex(0x000000));
-    fill_gradient(p, chrome.first, chrome.count,
-                  {hex(0x000000), hex(0x0a1438), hex(0x1c3c84), hex(0x3c78c8), hex(0x84c0f0), hex(0xd8f0ff),
-                   hex(0xffffff)});
+    fill_gradient(
+        p, chrome.first, chrome.count,
+        {hex(0x000000), hex(0x0a1438), hex(0x1c3c84), hex(0x3c78c8), hex(0x84c0f0), hex(0xd8f0ff), hex(0xffffff)});
     fill_gradient(p, gold.first, gold.count,
                   {hex(0x180400), hex(0x602000), hex(0xb85808), hex(0xf09820), hex(0xffd060), hex(0xfff8d8)});
     fill_gradient(p, planet.first, planet.count,
@@ -49,8 +48,7 @@ Palette make_palette()
 
 // The ring: an ellipse tilted a little, split into the half behind the
 // planet (upper) and the half in front (lower).
-StrokeText ring_half(bool front)
-{
+StrokeText ring_half(bool front) {
     constexpr double a = 122.0, b = 24.0, tilt = -0.03;  // tilt in turns
     const double ct = cos_turns(tilt), st = sin_turns(tilt);
     std::vector<Segment> segments;
@@ -72,8 +70,7 @@ StrokeText ring_half(bool front)
     return pen_strokes(std::move(segments), 3.2);
 }
 
-void paint_planet(Picture& p)
-{
+void paint_planet(Picture& p) {
     for (int y = 0; y < 128; ++y) {
         for (int x = 0; x < 256; ++x) {
             const double px = (x + 0.5 - cx) / planet_r;
@@ -96,8 +93,7 @@ void paint_planet(Picture& p)
 // The panel's sky: a deep blue gradient, lighter toward the planet, with a
 // nebula drifting across it, inside a bevelled chrome frame lit from the
 // upper left. Only the outermost ring of pixels stays colour 0.
-void paint_panel(Picture& p)
-{
+void paint_panel(Picture& p) {
     constexpr int x0 = 1, y0 = 1, x1 = 254, y1 = 126;  // inclusive
     constexpr int frame = 4;
     for (int y = y0; y <= y1; ++y) {
@@ -134,8 +130,7 @@ void paint_panel(Picture& p)
     }
 }
 
-void paint_glints(Picture& p)
-{
+void paint_glints(Picture& p) {
     struct Glint {
         int x, y, size;
     };
@@ -152,8 +147,7 @@ void paint_glints(Picture& p)
 
 }  // namespace
 
-Picture make_emblem()
-{
+Picture make_emblem() {
     Picture p;
     p.palette = make_palette();
 

@@ -22,8 +22,7 @@ struct Glyph {
 
 using Line = std::vector<Point>;
 
-const std::vector<Glyph>& glyphs()
-{
+const std::vector<Glyph>& glyphs() {
     static const std::vector<Glyph> table = {
         {'A', 4, {Line{{0, 6}, {0, 1}, {1, 0}, {3, 0}, {4, 1}, {4, 6}}, Line{{0, 3.5}, {4, 3.5}}}},
         {'B', 4, {Line{{0, 3}, {3, 3}, {4, 2}, {4, 1}, {3, 0}, {0, 0}, {0, 6}, {3, 6}, {4, 5}, {4, 4}, {3, 3}}}},
@@ -41,9 +40,13 @@ const std::vector<Glyph>& glyphs()
         {'N', 4, {Line{{0, 6}, {0, 0}, {4, 6}, {4, 0}}}},
         {'O', 4, {Line{{1, 0}, {3, 0}, {4, 1}, {4, 5}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}}}},
         {'P', 4, {Line{{0, 6}, {0, 0}, {3, 0}, {4, 1}, {4, 2.5}, {3, 3.5}, {0, 3.5}}}},
-        {'Q', 4, {Line{{1, 0}, {3, 0}, {4, 1}, {4, 5}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}}, Line{{2.4, 4.2}, {4.7, 6.9}}}},
+        {'Q',
+         4,
+         {Line{{1, 0}, {3, 0}, {4, 1}, {4, 5}, {3, 6}, {1, 6}, {0, 5}, {0, 1}, {1, 0}}, Line{{2.4, 4.2}, {4.7, 6.9}}}},
         {'R', 4, {Line{{0, 6}, {0, 0}, {3, 0}, {4, 1}, {4, 2.5}, {3, 3.5}, {0, 3.5}}, Line{{2.2, 3.5}, {4, 6}}}},
-        {'S', 4, {Line{{4, 1}, {3, 0}, {1, 0}, {0, 1}, {0, 2}, {1, 3}, {3, 3}, {4, 4}, {4, 5}, {3, 6}, {1, 6}, {0, 5}}}},
+        {'S',
+         4,
+         {Line{{4, 1}, {3, 0}, {1, 0}, {0, 1}, {0, 2}, {1, 3}, {3, 3}, {4, 4}, {4, 5}, {3, 6}, {1, 6}, {0, 5}}}},
         {'T', 4, {Line{{0, 0}, {4, 0}}, Line{{2, 0}, {2, 6}}}},
         {'U', 4, {Line{{0, 0}, {0, 5}, {1, 6}, {3, 6}, {4, 5}, {4, 0}}}},
         {'V', 4, {Line{{0, 0}, {2, 6}, {4, 0}}}},
@@ -59,8 +62,24 @@ const std::vector<Glyph>& glyphs()
         {'5', 4, {Line{{4, 0}, {0, 0}, {0, 2.6}, {3, 2.6}, {4, 3.6}, {4, 5}, {3, 6}, {0, 6}}}},
         {'6', 4, {Line{{4, 0}, {1, 0}, {0, 1}, {0, 5}, {1, 6}, {3, 6}, {4, 5}, {4, 3.6}, {3, 2.6}, {0, 2.6}}}},
         {'7', 4, {Line{{0, 0}, {4, 0}, {1.5, 6}}}},
-        {'8', 4, {Line{{1, 3}, {0, 2}, {0, 1}, {1, 0}, {3, 0}, {4, 1}, {4, 2}, {3, 3}, {1, 3}, {0, 4}, {0, 5}, {1, 6},
-                       {3, 6}, {4, 5}, {4, 4}, {3, 3}}}},
+        {'8',
+         4,
+         {Line{{1, 3},
+               {0, 2},
+               {0, 1},
+               {1, 0},
+               {3, 0},
+               {4, 1},
+               {4, 2},
+               {3, 3},
+               {1, 3},
+               {0, 4},
+               {0, 5},
+               {1, 6},
+               {3, 6},
+               {4, 5},
+               {4, 4},
+               {3, 3}}}},
         {'9', 4, {Line{{0, 6}, {3, 6}, {4, 5}, {4, 1}, {3, 0}, {1, 0}, {0, 1}, {0, 2.4}, {1, 3.4}, {4, 3.4}}}},
         {'-', 3, {Line{{0, 3}, {3, 3}}}},
         {'.', 0, {Line{{0, 6}, {0, 6}}}},
@@ -70,8 +89,7 @@ const std::vector<Glyph>& glyphs()
     return table;
 }
 
-const Glyph* find_glyph(char c)
-{
+const Glyph* find_glyph(char c) {
     for (const Glyph& g : glyphs()) {
         if (g.code == c) {
             return &g;
@@ -81,15 +99,13 @@ const Glyph* find_glyph(char c)
 }
 
 // The regular octagon norm: the pen's shape.
-double octagon_norm(double dx, double dy)
-{
+double octagon_norm(double dx, double dy) {
     dx = std::fabs(dx);
     dy = std::fabs(dy);
     return std::max({dx, dy, (dx + dy) * 0.70710678118654752});
 }
 
-double segment_distance(const Segment& s, double x, double y)
-{
+double segment_distance(const Segment& s, double x, double y) {
     const double ex = s.b.x - s.a.x;
     const double ey = s.b.y - s.a.y;
     const double len2 = ex * ex + ey * ey;
@@ -102,8 +118,7 @@ double segment_distance(const Segment& s, double x, double y)
 
 }  // namespace
 
-double StrokeText::distance(double x, double y) const
-{
+double StrokeText::distance(double x, double y) const {
     double best = std::numeric_limits<double>::max();
     for (const Segment& s : segments) {
         best = std::min(best, segment_distance(s, x, y));
@@ -111,8 +126,7 @@ double StrokeText::distance(double x, double y) const
     return best;
 }
 
-void StrokeText::move(double dx, double dy)
-{
+void StrokeText::move(double dx, double dy) {
     for (Segment& s : segments) {
         s.a.x += dx;
         s.a.y += dy;
@@ -125,8 +139,7 @@ void StrokeText::move(double dx, double dy)
     bottom += dy;
 }
 
-StrokeText pen_strokes(std::vector<Segment> segments, double pen)
-{
+StrokeText pen_strokes(std::vector<Segment> segments, double pen) {
     StrokeText out;
     out.segments = std::move(segments);
     out.pen = pen;
@@ -141,8 +154,7 @@ StrokeText pen_strokes(std::vector<Segment> segments, double pen)
     return out;
 }
 
-StrokeText pen_circle(Point centre, double radius, double pen, int sides)
-{
+StrokeText pen_circle(Point centre, double radius, double pen, int sides) {
     std::vector<Segment> segments;
     for (int i = 0; i < sides; ++i) {
         const double a0 = static_cast<double>(i) / sides;
@@ -154,8 +166,7 @@ StrokeText pen_circle(Point centre, double radius, double pen, int sides)
 }
 
 StrokeText set_text(std::string_view text, double centre_x, double top, double cap_height, double weight,
-                    double tracking)
-{
+                    double tracking) {
     // cap_height = (6 + 2 pen) * unit, with pen = weight * 6 * unit / 2.
     const double unit = cap_height / (6.0 * (1.0 + weight));
     const double pen_units = 3.0 * weight;
@@ -195,8 +206,7 @@ StrokeText set_text(std::string_view text, double centre_x, double top, double c
     return out;
 }
 
-Ink ink_at(const StrokeText& text, int x, int y, double bevel, double outline)
-{
+Ink ink_at(const StrokeText& text, int x, int y, double bevel, double outline) {
     Ink ink;
     const double cx = x + 0.5;
     const double cy = y + 0.5;

@@ -50,10 +50,10 @@ StrokeText set_text(std::string_view text, double centre_x, double top, double c
 struct Ink {
     enum Kind { none, outline, body };
     Kind kind = none;
-    double depth = 0.0;   // for body pixels: distance in from the letter's edge, pixels
-    double light = 0.0;   // for bevel pixels: -1 (facing away) .. 1 (facing the light)
+    double depth = 0.0;  // for body pixels: distance in from the letter's edge, pixels
+    double light = 0.0;  // for bevel pixels: -1 (facing away) .. 1 (facing the light)
     bool on_bevel = false;
-    double v = 0.0;       // height in the text's box, 0 at the top, 1 at the bottom
+    double v = 0.0;  // height in the text's box, 0 at the top, 1 at the bottom
 };
 
 // Samples the pixel whose top-left corner is (x, y). The bevel is `bevel`

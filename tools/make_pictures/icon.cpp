@@ -16,8 +16,7 @@ std::uint8_t widen(std::uint8_t c6) { return static_cast<std::uint8_t>((c6 << 2)
 
 }  // namespace
 
-std::vector<std::uint8_t> make_icon_rgba()
-{
+std::vector<std::uint8_t> make_icon_rgba() {
     const Picture logo = make_logo();
     std::vector<std::uint8_t> rgba;
     rgba.reserve(icon_size * icon_size * 4);

@@ -7,8 +7,7 @@
 
 namespace {
 
-bool write_png(const char* path, const std::vector<std::uint8_t>& rgba)
-{
+bool write_png(const char* path, const std::vector<std::uint8_t>& rgba) {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -33,8 +32,7 @@ bool write_png(const char* path, const std::vector<std::uint8_t>& rgba)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT.png\n", argc > 0 ? argv[0] : "make-icon");
         return 2;

@@ -28,12 +28,11 @@ constexpr double moon_x = 238.0;
 constexpr double moon_y = 46.0;
 constexpr double moon_r = 19.0;
 
-Palette make_palette()
-{
+Palette make_palette() {
     Palette p{};
-    fill_gradient(p, sky.first, sky.count,
-                  {hex(0x010208), hex(0x040a20), hex(0x0a1840), hex(0x182c5c), hex(0x2e4878), hex(0x56709a),
-                   hex(0x98aac4)});
+    fill_gradient(
+        p, sky.first, sky.count,
+        {hex(0x010208), hex(0x040a20), hex(0x0a1840), hex(0x182c5c), hex(0x2e4878), hex(0x56709a), hex(0x98aac4)});
     fill_gradient(p, moon.first, moon.count, {hex(0x6c7490), hex(0xc4c8d8), hex(0xf4f2ea), hex(0xfffff8)});
     fill_gradient(p, star.first, star.count, {hex(0x202848), hex(0x9098c0), hex(0xffffff)});
     fill_gradient(p, peaks.first, peaks.count,
@@ -49,10 +48,11 @@ struct Shade {
     double v;
 };
 
-double moon_distance(double x, double y) { return std::sqrt((x - moon_x) * (x - moon_x) + (y - moon_y) * (y - moon_y)); }
+double moon_distance(double x, double y) {
+    return std::sqrt((x - moon_x) * (x - moon_x) + (y - moon_y) * (y - moon_y));
+}
 
-double sky_brightness(double x, double y)
-{
+double sky_brightness(double x, double y) {
     const double h = clamp01(y / horizon);
     const double d = moon_distance(x, y);
     const double glow = 0.5 * (30.0 * 30.0) / (d * d + 30.0 * 30.0);
@@ -72,8 +72,7 @@ struct Range {
     std::uint32_t seed;
 };
 
-Range make_range(std::uint32_t seed, int count, double low, double high, double base, double contrast)
-{
+Range make_range(std::uint32_t seed, int count, double low, double high, double base, double contrast) {
     Range r{{}, base, contrast, seed};
     Rng rng(seed);
     for (int i = 0; i < count; ++i) {
@@ -83,21 +82,18 @@ Range make_range(std::uint32_t seed, int count, double low, double high, double 
     return r;
 }
 
-const Range& back_range()
-{
+const Range& back_range() {
     static const Range r = make_range(0xBAC4u, 8, 46.0, 78.0, 0.2, 0.3);
     return r;
 }
 
-const Range& front_range()
-{
+const Range& front_range() {
     static const Range r = make_range(0xF407u, 7, 20.0, 46.0, 0.07, 0.42);
     return r;
 }
 
 // Height above the horizon of a range at column x, and which peak makes it.
-double range_height(const Range& r, double x, const Peak** top_peak)
-{
+double range_height(const Range& r, double x, const Peak** top_peak) {
     double best = -1e9;
     for (const Peak& p : r.peaks) {
         const double h = p.height - p.slope * std::fabs(x - p.x);
@@ -111,16 +107,15 @@ double range_height(const Range& r, double x, const Peak** top_peak)
 }
 
 // Brightness of a range at (x, y), or a negative value above its ridge.
-double range_brightness(const Range& r, double x, double y)
-{
+double range_brightness(const Range& r, double x, double y) {
     const Peak* peak = nullptr;
     const double top = horizon - range_height(r, x, &peak);
     if (y < top) {
         return -1.0;
     }
     const double below_peak = y - (horizon - peak->height);
-    const double spine = peak->x + below_peak * peak->lean +
-                         6.0 * (fractal_noise(x / 14.0, y / 14.0, r.seed + 5u, 4096, 4096, 2) - 0.5);
+    const double spine =
+        peak->x + below_peak * peak->lean + 6.0 * (fractal_noise(x / 14.0, y / 14.0, r.seed + 5u, 4096, 4096, 2) - 0.5);
     // The face right of the spine looks toward the moon.
     const bool lit = x > spine;
     // Gullies run down the fall line of each face, slanting away from the spine.
@@ -129,7 +124,8 @@ double range_brightness(const Range& r, double x, double y)
     // Snow lies on the upper part of each peak, down to a ragged snow line, and
     // deeper in the gullies.
     const double height_above = horizon - y;
-    const double snow_line = peak->height * 0.7 + 10.0 * (fractal_noise(x / 7.0, y / 5.0, r.seed + 13u, 4096, 4096, 3) - 0.5);
+    const double snow_line =
+        peak->height * 0.7 + 10.0 * (fractal_noise(x / 7.0, y / 5.0, r.seed + 13u, 4096, 4096, 3) - 0.5);
     const double snow = smoothstep(snow_line - 3.0, snow_line + 3.0, height_above + 8.0 * gully);
     const double rock = r.base + (lit ? r.contrast * 0.55 : 0.0) + 0.14 * gully;
     const double snowy = lit ? 0.6 + r.contrast * 0.6 : 0.24 + r.base;
@@ -142,8 +138,7 @@ double range_brightness(const Range& r, double x, double y)
 
 // Height of the near hills; they dip low around the middle of the picture so
 // the far range stays in view.
-double near_ridge(double x)
-{
+double near_ridge(double x) {
     const double n = fractal_noise(x / 40.0, 1.5, 37u, 4096, 4096, 4);
     const double dip = 1.0 - 0.85 * smoothstep(70.0, 150.0, x) * (1.0 - smoothstep(200.0, 280.0, x));
     return (6.0 + 30.0 * n) * dip;
@@ -157,16 +152,15 @@ struct Pine {
 
 // Pines on the near hills, standing on the ridge line, each with its own
 // number of branch tiers.
-constexpr Pine pine_row[] = {{8, 62, 7, 1u},   {24, 50, 6, 2u},  {35, 38, 5, 3u},  {46, 30, 5, 4u},
-                             {60, 24, 4, 5u},  {70, 18, 4, 6u},  {262, 16, 3, 7u}, {274, 24, 4, 8u},
+constexpr Pine pine_row[] = {{8, 62, 7, 1u},   {24, 50, 6, 2u},   {35, 38, 5, 3u},  {46, 30, 5, 4u},
+                             {60, 24, 4, 5u},  {70, 18, 4, 6u},   {262, 16, 3, 7u}, {274, 24, 4, 8u},
                              {287, 30, 5, 9u}, {300, 44, 6, 10u}, {313, 56, 7, 11u}};
 
 // Brightness of a pine at (x, y), or a negative value outside every pine. A
 // fir is a stack of tiers, each a skirt of branches drooping from the trunk
 // and widening downward, the lower ones wider; the side toward the moon has
 // a thin lit edge, and a short trunk shows under the lowest tier.
-double pine_brightness(double x, double y)
-{
+double pine_brightness(double x, double y) {
     for (const Pine& t : pine_row) {
         const double base = horizon - near_ridge(t.x) + 4.0;
         const double trunk = t.height * 0.1;
@@ -188,7 +182,8 @@ double pine_brightness(double x, double y)
         // Tiers overlap: each starts a little above where the last one ends.
         const double reach = t.height * (0.07 + 0.16 * (k + 1.0) / t.tiers);
         const double droop = within * within * (3.0 - 2.0 * within);
-        const double ragged = 1.6 * (lattice_noise(y * 0.9, t.seed * 7.0 + (dx < 0 ? 0.0 : 3.0), t.seed, 4096, 4096) - 0.5);
+        const double ragged =
+            1.6 * (lattice_noise(y * 0.9, t.seed * 7.0 + (dx < 0 ? 0.0 : 3.0), t.seed, 4096, 4096) - 0.5);
         const double half_width = 0.7 + reach * (0.35 + 0.65 * droop) + ragged;
         const double edge = half_width - std::fabs(dx);
         if (edge < 0.0) {
@@ -201,8 +196,7 @@ double pine_brightness(double x, double y)
     return -1.0;
 }
 
-Shade above_water(double x, double y)
-{
+Shade above_water(double x, double y) {
     const double pine = pine_brightness(x, y);
     if (pine >= 0.0) {
         return {pines, pine};
@@ -233,7 +227,8 @@ Shade above_water(double x, double y)
         struct Crater {
             double x, y, r;
         };
-        static constexpr Crater craters[] = {{-0.45, 0.35, 0.22}, {0.3, -0.42, 0.16}, {0.5, 0.3, 0.14}, {-0.1, -0.05, 0.1}};
+        static constexpr Crater craters[] = {
+            {-0.45, 0.35, 0.22}, {0.3, -0.42, 0.16}, {0.5, 0.3, 0.14}, {-0.1, -0.05, 0.1}};
         double shade = 0.0;
         for (const Crater& c : craters) {
             shade += crater_shade((px - c.x) / c.r, (py - c.y) / c.r, -0.7071, -0.7071);
@@ -244,8 +239,7 @@ Shade above_water(double x, double y)
 }
 
 // The moon's broken path of light on the water.
-double moon_path(double x, double y)
-{
+double moon_path(double x, double y) {
     const double below = y - horizon;
     const double half_width = 5.0 + below * 0.32;
     const double across = std::fabs(x - moon_x) / half_width;
@@ -257,8 +251,7 @@ double moon_path(double x, double y)
     return sparkle > 0.62 - 0.25 * strength ? strength : 0.0;
 }
 
-void paint_stars(Picture& p)
-{
+void paint_stars(Picture& p) {
     Rng rng(0x5EEDu);
     for (int i = 0; i < 420; ++i) {
         const int x = rng.below(Picture::width);
@@ -285,8 +278,7 @@ void paint_stars(Picture& p)
 
 }  // namespace
 
-Picture make_landscape()
-{
+Picture make_landscape() {
     Picture p;
     p.palette = make_palette();
     for (int y = 0; y < Picture::height; ++y) {

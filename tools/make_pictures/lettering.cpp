@@ -4,8 +4,7 @@
 
 namespace pictures {
 
-double chrome_face(double v)
-{
+double chrome_face(double v) {
     if (v < 0.52) {
         return lerp(0.97, 0.55, v / 0.52);
     }
@@ -17,16 +16,14 @@ double chrome_face(double v)
 
 double metal_face(double v) { return lerp(0.92, 0.5, clamp01(v)); }
 
-double relief_brightness(const Ink& ink, double face)
-{
+double relief_brightness(const Ink& ink, double face) {
     if (ink.on_bevel) {
         return clamp01(0.52 + 0.48 * ink.light);
     }
     return face;
 }
 
-void paint_text(Picture& picture, const StrokeText& text, const TextPaint& paint)
-{
+void paint_text(Picture& picture, const StrokeText& text, const TextPaint& paint) {
     if (paint.shadow_colour >= 0) {
         const double reach = text.pen + paint.outline;
         for (int y = 0; y < Picture::height; ++y) {

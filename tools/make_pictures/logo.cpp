@@ -26,8 +26,7 @@ struct Wing {
 
 }  // namespace
 
-Picture make_logo()
-{
+Picture make_logo() {
     // Drawn in title palette entries first.
     Picture entries;
     entries.palette = tc::make_palette();
@@ -41,16 +40,16 @@ Picture make_logo()
     gold.outline_colour = outline;
 
     // Each wing bar has its own thickness, so each is painted on its own.
-    static constexpr Wing bars[] = {{-31.0, 2.4, 86.0}, {31.0, 2.4, 86.0}, {-17.0, 3.2, 106.0}, {17.0, 3.2, 106.0},
-                                    {0.0, 4.6, 118.0}};
+    static constexpr Wing bars[] = {
+        {-31.0, 2.4, 86.0}, {31.0, 2.4, 86.0}, {-17.0, 3.2, 106.0}, {17.0, 3.2, 106.0}, {0.0, 4.6, 118.0}};
     for (const Wing& w : bars) {
         const double outer = ring_radius + ring_pen;
         const double start = std::sqrt(outer * outer - w.dy * w.dy) - 2.0;
         for (double side : {-1.0, 1.0}) {
             paint_text(entries,
-                       pen_strokes({{{centre_x + side * start, centre_y + w.dy},
-                                     {centre_x + side * w.reach, centre_y + w.dy}}},
-                                   w.pen),
+                       pen_strokes(
+                           {{{centre_x + side * start, centre_y + w.dy}, {centre_x + side * w.reach, centre_y + w.dy}}},
+                           w.pen),
                        gold);
         }
     }

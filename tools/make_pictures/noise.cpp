@@ -6,8 +6,7 @@ namespace pictures {
 
 namespace {
 
-double lattice_value(int x, int y, std::uint32_t seed)
-{
+double lattice_value(int x, int y, std::uint32_t seed) {
     std::uint32_t h = seed;
     h ^= static_cast<std::uint32_t>(x) * 0x8DA6B343u;
     h ^= static_cast<std::uint32_t>(y) * 0xD8163841u;
@@ -25,8 +24,7 @@ double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
 
 }  // namespace
 
-double lattice_noise(double x, double y, std::uint32_t seed, int period_x, int period_y)
-{
+double lattice_noise(double x, double y, std::uint32_t seed, int period_x, int period_y) {
     const double fx = std::floor(x);
     const double fy = std::floor(y);
     const int x0 = static_cast<int>(fx);
@@ -36,12 +34,12 @@ double lattice_noise(double x, double y, std::uint32_t seed, int period_x, int p
     const int xa = wrap(x0, period_x), xb = wrap(x0 + 1, period_x);
     const int ya = wrap(y0, period_y), yb = wrap(y0 + 1, period_y);
     const double top = lattice_value(xa, ya, seed) + (lattice_value(xb, ya, seed) - lattice_value(xa, ya, seed)) * tx;
-    const double bottom = lattice_value(xa, yb, seed) + (lattice_value(xb, yb, seed) - lattice_value(xa, yb, seed)) * tx;
+    const double bottom =
+        lattice_value(xa, yb, seed) + (lattice_value(xb, yb, seed) - lattice_value(xa, yb, seed)) * tx;
     return top + (bottom - top) * ty;
 }
 
-double fractal_noise(double x, double y, std::uint32_t seed, int period_x, int period_y, int octaves)
-{
+double fractal_noise(double x, double y, std::uint32_t seed, int period_x, int period_y, int octaves) {
     double sum = 0.0;
     double weight = 0.5;
     double total = 0.0;

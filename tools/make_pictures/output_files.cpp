@@ -3,8 +3,7 @@
 
 namespace pictures {
 
-std::vector<OutputFile> make_all_files()
-{
+std::vector<OutputFile> make_all_files() {
     return {
         {"rotozoom.pcx", encode_pcx(make_rotozoom_tile())},
         {"fullscrn.pcx", encode_pcx(make_title())},

@@ -1,11 +1,12 @@
 // The two plasma textures. Both are sums of sine waves whose periods divide
 // the texture size, so each repeats seamlessly in both directions, and both
 // are read through palettes that loop, so their values may wrap around.
+#include "plasma.h"
+
 #include <cmath>
 
 #include "detmath.h"
 #include "pictures.h"
-#include "plasma.h"
 
 namespace pictures {
 
@@ -16,8 +17,7 @@ double cycle(double v) { return v - std::floor(v); }
 
 }  // namespace
 
-std::vector<std::uint8_t> make_small_plasma()
-{
+std::vector<std::uint8_t> make_small_plasma() {
     constexpr int size = 128;
     std::vector<std::uint8_t> bytes(size * size);
     for (int y = 0; y < size; ++y) {
@@ -33,8 +33,7 @@ std::vector<std::uint8_t> make_small_plasma()
     return bytes;
 }
 
-std::vector<std::uint8_t> make_tunnel_plasma()
-{
+std::vector<std::uint8_t> make_tunnel_plasma() {
     // Rows run along the tunnel, columns around it (256 to a full turn).
     constexpr int size = 256;
     std::vector<std::uint8_t> bytes(size * size);
@@ -44,7 +43,8 @@ std::vector<std::uint8_t> make_tunnel_plasma()
             const double along = static_cast<double>(y) / size;
             const double wave = 0.9 * sin_turns(4.0 * around + 0.6 * sin_turns(2.0 * along)) +
                                 0.8 * sin_turns(3.0 * along + 0.25 * sin_turns(8.0 * around)) +
-                                0.5 * sin_turns(8.0 * around - 5.0 * along) + 0.35 * sin_turns(12.0 * around + 2.0 * along);
+                                0.5 * sin_turns(8.0 * around - 5.0 * along) +
+                                0.35 * sin_turns(12.0 * around + 2.0 * along);
             const double t = cycle(wave * 0.3 + 4.0 * along);
             // 255 steps around the loop of entries 0..63 and 65..255.
             int index = static_cast<int>(std::floor(t * 255.0));

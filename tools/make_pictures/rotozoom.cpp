@@ -30,29 +30,26 @@ constexpr double bevel = 7.0;
 constexpr double lip = 2.5;  // brass lip around each hole
 
 // Offset from a point on the tile to the nearest copy of (cx, cy).
-void wrapped_offset(double x, double y, double cx, double cy, double& dx, double& dy)
-{
+void wrapped_offset(double x, double y, double cx, double cy, double& dx, double& dy) {
     dx = x - cx;
     dy = y - cy;
     dx -= tile * std::floor(dx / tile + 0.5);
     dy -= tile * std::floor(dy / tile + 0.5);
 }
 
-Palette make_palette()
-{
+Palette make_palette() {
     Palette p{};
     fill_gradient(p, steel.first, steel.count,
                   {hex(0x000000), hex(0x101824), hex(0x2c3848), hex(0x5c6c80), hex(0x9cacc0), hex(0xe8f0ff)});
     fill_loop(p, roto_plasma.first, roto_plasma.count,
-              {hex(0x081c90), hex(0x1080e8), hex(0x60e8ff), hex(0xf0fff0), hex(0xffd840), hex(0xf05020),
-               hex(0xa01060), hex(0x501088)});
+              {hex(0x081c90), hex(0x1080e8), hex(0x60e8ff), hex(0xf0fff0), hex(0xffd840), hex(0xf05020), hex(0xa01060),
+               hex(0x501088)});
     fill_gradient(p, brass.first, brass.count,
                   {hex(0x100800), hex(0x4a2804), hex(0xa06010), hex(0xe0a830), hex(0xfff0b0)});
     return p;
 }
 
-std::uint8_t tile_pixel(int x, int y)
-{
+std::uint8_t tile_pixel(int x, int y) {
     const double px = x + 0.5;
     const double py = y + 0.5;
 
@@ -102,8 +99,7 @@ std::uint8_t tile_pixel(int x, int y)
 
 }  // namespace
 
-Picture make_rotozoom_tile()
-{
+Picture make_rotozoom_tile() {
     Picture p;
     p.palette = make_palette();
     // Only the top-left square is used; the rest repeats it, which shows how

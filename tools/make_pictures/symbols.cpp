@@ -16,20 +16,15 @@ constexpr int quarter_w = 160;
 constexpr int quarter_h = 100;
 constexpr std::uint8_t ink = 255;
 
-double distance(double x, double y, double cx, double cy)
-{
+double distance(double x, double y, double cx, double cy) {
     return std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
 }
 
-bool crescent(double x, double y)
-{
-    return distance(x, y, 80, 50) <= 45.0 && distance(x, y, 98, 40) > 38.0;
-}
+bool crescent(double x, double y) { return distance(x, y, 80, 50) <= 45.0 && distance(x, y, 98, 40) > 38.0; }
 
 // Inside a five-pointed star, point up: inside the pentagon of its inner
 // corners or inside one of the five point triangles.
-bool star(double x, double y)
-{
+bool star(double x, double y) {
     constexpr double cx = 80.0, cy = 53.0, outer = 50.0, inner = 20.0;
     Point corner[10];
     for (int i = 0; i < 10; ++i) {
@@ -49,16 +44,14 @@ bool star(double x, double y)
     return inside;
 }
 
-bool rings(double x, double y)
-{
+bool rings(double x, double y) {
     const double d = distance(x, y, 80, 50);
     return d <= 12.0 || (d >= 22.0 && d <= 32.0) || (d >= 40.0 && d <= 48.0);
 }
 
 }  // namespace
 
-Picture make_symbols()
-{
+Picture make_symbols() {
     Picture p;
     fill_gradient(p.palette, 0, 256, {hex(0x000000), hex(0xffffff)});
     const StrokeText letter = set_text("Z", 80.0, 6.0, 88.0, 0.3);

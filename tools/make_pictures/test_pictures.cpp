@@ -25,14 +25,12 @@ const std::vector<std::string> picture_names = {"rotozoom.pcx", "fullscrn.pcx", 
                                                 "quob.pcx",     "backvx2.pcx",  "vexabig.pcx", "presid.pcx",
                                                 "vexapal.pcx",  "pal2.pcx",     "symbol.pcx"};
 
-Bytes read_file(const fs::path& path)
-{
+Bytes read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::map<std::string, Bytes> generate(const fs::path& directory)
-{
+std::map<std::string, Bytes> generate(const fs::path& directory) {
     fs::remove_all(directory);
     const std::string command = std::string("\"") + MAKE_PICTURES_PROGRAM + "\" \"" + directory.string() + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -58,8 +56,7 @@ struct Decoded {
 
 int u16(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 
-Decoded decode_pcx(const Bytes& file)
-{
+Decoded decode_pcx(const Bytes& file) {
     Decoded d;
     if (file.size() < 128 + 769) {
         d.fault = "file too short";
@@ -122,8 +119,7 @@ Decoded decode_pcx(const Bytes& file)
 
 int brightness(Rgb c) { return (c.r * 30 + c.g * 59 + c.b * 11) / 100; }
 
-int colour_distance(Rgb a, Rgb b)
-{
+int colour_distance(Rgb a, Rgb b) {
     const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
     return dr * dr + dg * dg + db * db;
 }
@@ -135,8 +131,8 @@ struct SeamReport {
     int interior_max = 0, seam_max = 0;
 };
 
-SeamReport compare_seams(int size, const std::function<int(int, int)>& value, const std::function<int(int, int)>& diff)
-{
+SeamReport compare_seams(int size, const std::function<int(int, int)>& value,
+                         const std::function<int(int, int)>& diff) {
     double interior_sum = 0, seam_sum = 0;
     int interior_count = 0, seam_count = 0;
     SeamReport report;
@@ -162,8 +158,7 @@ SeamReport compare_seams(int size, const std::function<int(int, int)>& value, co
     return report;
 }
 
-int circular_difference(int a, int b)
-{
+int circular_difference(int a, int b) {
     const int d = std::abs(a - b);
     return std::min(d, 256 - d);
 }
@@ -174,8 +169,7 @@ protected:
 
     static const Bytes& file(const std::string& name) { return files_[name]; }
 
-    static Decoded picture(const std::string& name)
-    {
+    static Decoded picture(const std::string& name) {
         Decoded d = decode_pcx(file(name));
         EXPECT_EQ(d.fault, "") << name;
         return d;
@@ -186,8 +180,7 @@ protected:
 
 std::map<std::string, Bytes> Pictures::files_;
 
-TEST_F(Pictures, WritesExactlyTheShowsFiles)
-{
+TEST_F(Pictures, WritesExactlyTheShowsFiles) {
     std::set<std::string> expected(picture_names.begin(), picture_names.end());
     expected.insert({"bplasma.dat", "plasma.dat"});
     std::set<std::string> written;
@@ -199,8 +192,7 @@ TEST_F(Pictures, WritesExactlyTheShowsFiles)
     EXPECT_EQ(file("plasma.dat").size(), 256u * 256u);
 }
 
-TEST_F(Pictures, EveryPictureIsA320x200PcxWithItsPaletteRightAfterThePixels)
-{
+TEST_F(Pictures, EveryPictureIsA320x200PcxWithItsPaletteRightAfterThePixels) {
     for (const std::string& name : picture_names) {
         SCOPED_TRACE(name);
         const Decoded d = decode_pcx(file(name));
@@ -208,8 +200,7 @@ TEST_F(Pictures, EveryPictureIsA320x200PcxWithItsPaletteRightAfterThePixels)
     }
 }
 
-TEST_F(Pictures, GeneratingAgainGivesTheSameBytes)
-{
+TEST_F(Pictures, GeneratingAgainGivesTheSameBytes) {
     const auto second = generate(fs::path(MAKE_PICTURES_SCRATCH) / "second");
     ASSERT_EQ(second.size(), files_.size());
     for (const auto& [name, bytes] : files_) {
@@ -217,8 +208,7 @@ TEST_F(Pictures, GeneratingAgainGivesTheSameBytes)
     }
 }
 
-TEST_F(Pictures, TexturesTileWithoutVisibleSeams)
-{
+TEST_F(Pictures, TexturesTileWithoutVisibleSeams) {
     const Bytes& small = file("bplasma.dat");
     const Bytes& large = file("plasma.dat");
     const Decoded tile = picture("rotozoom.pcx");
@@ -252,8 +242,7 @@ TEST_F(Pictures, TexturesTileWithoutVisibleSeams)
     }
 }
 
-TEST_F(Pictures, RotozoomTileKeepsOutOfThePlasmaColoursWhosePaletteLoops)
-{
+TEST_F(Pictures, RotozoomTileKeepsOutOfThePlasmaColoursWhosePaletteLoops) {
     const Decoded d = picture("rotozoom.pcx");
     int overlay = 0;
     for (int y = 0; y < 128; ++y) {
@@ -280,8 +269,7 @@ TEST_F(Pictures, RotozoomTileKeepsOutOfThePlasmaColoursWhosePaletteLoops)
     EXPECT_GE(plasma_values.size(), 200u);
 }
 
-TEST_F(Pictures, TunnelMaskColourStandsApartFromTheWallColours)
-{
+TEST_F(Pictures, TunnelMaskColourStandsApartFromTheWallColours) {
     const Bytes& wall = file("plasma.dat");
     std::set<int> used(wall.begin(), wall.end());
     EXPECT_EQ(used.count(64), 0u);
@@ -304,8 +292,7 @@ TEST_F(Pictures, TunnelMaskColourStandsApartFromTheWallColours)
     }
 }
 
-TEST_F(Pictures, CreditsStayInTheShownBandAndAreOutlinedInDarkColours)
-{
+TEST_F(Pictures, CreditsStayInTheShownBandAndAreOutlinedInDarkColours) {
     const Decoded title = picture("fullscrn.pcx");
     std::vector<Bytes> seen;
     for (const char* name : {"pendlog.pcx", "mylso.pcx", "quob.pcx"}) {
@@ -336,8 +323,7 @@ TEST_F(Pictures, CreditsStayInTheShownBandAndAreOutlinedInDarkColours)
     EXPECT_NE(seen[1], seen[2]);
 }
 
-TEST_F(Pictures, ZoomedPicturesSitInsideTheirUsedSquareOnColourZero)
-{
+TEST_F(Pictures, ZoomedPicturesSitInsideTheirUsedSquareOnColourZero) {
     for (const char* name : {"backvx2.pcx", "vexabig.pcx"}) {
         SCOPED_TRACE(name);
         const Decoded d = picture(name);
@@ -364,8 +350,7 @@ TEST_F(Pictures, ZoomedPicturesSitInsideTheirUsedSquareOnColourZero)
     }
 }
 
-TEST_F(Pictures, EachQuarterOfTheSymbolsHoldsOneBoldShape)
-{
+TEST_F(Pictures, EachQuarterOfTheSymbolsHoldsOneBoldShape) {
     const Decoded d = picture("symbol.pcx");
     std::vector<Bytes> masks;
     for (int q = 0; q < 4; ++q) {
@@ -394,8 +379,7 @@ TEST_F(Pictures, EachQuarterOfTheSymbolsHoldsOneBoldShape)
 // Every crater is lit from one side: in the bowl the wall toward the light is
 // in shadow and the far wall is lit; on the raised rim outside it is the
 // other way round; beyond the rim the ground is untouched.
-TEST(Craters, AreShadedFromOneLightDirection)
-{
+TEST(Craters, AreShadedFromOneLightDirection) {
     for (const auto& [lx, ly] : std::vector<std::pair<double, double>>{{-0.7071, -0.7071}, {1.0, 0.0}, {0.0, 1.0}}) {
         SCOPED_TRACE(std::to_string(lx) + "," + std::to_string(ly));
         const double near_wall = pictures::crater_shade(0.7 * lx, 0.7 * ly, lx, ly);

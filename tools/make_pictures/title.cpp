@@ -19,8 +19,7 @@ constexpr double moon_x = 160.0;
 constexpr double moon_y = 318.0;
 constexpr double moon_r = 182.0;
 
-double sky_brightness(int x, int y)
-{
+double sky_brightness(int x, int y) {
     const double height = static_cast<double>(y) / 199.0;
     const double dx = (x + 0.5 - moon_x) / moon_r;
     const double dy = (y + 0.5 - moon_y) / moon_r;
@@ -34,8 +33,7 @@ struct Crater {
     double x, y, r;
 };
 
-double moon_brightness(int x, int y)
-{
+double moon_brightness(int x, int y) {
     const double px = (x + 0.5 - moon_x) / moon_r;
     const double py = (y + 0.5 - moon_y) / moon_r;
     const double nz = std::sqrt(std::max(0.0, 1.0 - px * px - py * py));
@@ -50,8 +48,8 @@ double moon_brightness(int x, int y)
     const double grain = fractal_noise(x / 4.0, y / 4.0, 29u, 256, 256, 2);
     double albedo = 0.78 + 0.34 * (seas - 0.5) * -1.6 + 0.16 * (grain - 0.5);
 
-    static const Crater craters[] = {{96, 168, 13}, {206, 158, 9},  {246, 186, 15}, {140, 190, 7},
-                                     {180, 178, 5}, {60, 194, 10},  {118, 150, 4},  {270, 172, 6},
+    static const Crater craters[] = {{96, 168, 13}, {206, 158, 9},   {246, 186, 15}, {140, 190, 7},
+                                     {180, 178, 5}, {60, 194, 10},   {118, 150, 4},  {270, 172, 6},
                                      {226, 194, 5}, {160, 146, 3.5}, {84, 182, 3}};
     // The light across the picture, for the craters' walls and rims.
     const double ls = std::sqrt(lx * lx + ly * ly);
@@ -66,15 +64,13 @@ double moon_brightness(int x, int y)
     return clamp01(0.06 + lambert * albedo * 1.05);
 }
 
-bool inside_moon(int x, int y)
-{
+bool inside_moon(int x, int y) {
     const double dx = x + 0.5 - moon_x;
     const double dy = y + 0.5 - moon_y;
     return dx * dx + dy * dy <= moon_r * moon_r;
 }
 
-void draw_stars(Picture& p)
-{
+void draw_stars(Picture& p) {
     Rng rng(0x51A25u);
     for (int i = 0; i < 260; ++i) {
         const int x = rng.below(Picture::width);
@@ -98,8 +94,7 @@ void draw_stars(Picture& p)
 
 }  // namespace
 
-Picture make_title()
-{
+Picture make_title() {
     Picture p;
     p.palette = tc::make_palette();
     for (int y = 0; y < Picture::height; ++y) {

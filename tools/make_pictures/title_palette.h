@@ -8,7 +8,7 @@
 // up; the ranges below are laid out so every picture finds its ramps.
 namespace pictures::title_colours {
 
-inline constexpr Ramp sky{1, 47};      // backdrop from night to the glow at the horizon
+inline constexpr Ramp sky{1, 47};  // backdrop from night to the glow at the horizon
 inline constexpr int white = 48;
 inline constexpr Ramp chrome{49, 64};  // blue steel, black to white
 inline constexpr Ramp shade{113, 32};  // black to dusky violet: outlines and shadows

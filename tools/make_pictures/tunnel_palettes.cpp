@@ -15,8 +15,7 @@ namespace pictures {
 
 namespace {
 
-Picture palette_picture(std::initializer_list<Colour> loop, Colour mask)
-{
+Picture palette_picture(std::initializer_list<Colour> loop, Colour mask) {
     Picture p;
     // Build the 255-entry loop in a scratch palette, then lay it around the
     // mask colour's entry.
@@ -38,17 +37,15 @@ Picture palette_picture(std::initializer_list<Colour> loop, Colour mask)
 
 }  // namespace
 
-Picture make_tunnel_palette_cool()
-{
-    return palette_picture({hex(0x020418), hex(0x0a1850), hex(0x1848a0), hex(0x2888d0), hex(0x78c0e8),
-                            hex(0x4c80d0), hex(0x3c30a0), hex(0x180c48)},
+Picture make_tunnel_palette_cool() {
+    return palette_picture({hex(0x020418), hex(0x0a1850), hex(0x1848a0), hex(0x2888d0), hex(0x78c0e8), hex(0x4c80d0),
+                            hex(0x3c30a0), hex(0x180c48)},
                            hex(0xffa820));
 }
 
-Picture make_tunnel_palette_warm()
-{
-    return palette_picture({hex(0x100204), hex(0x400408), hex(0x8c1408), hex(0xd04c10), hex(0xe8a030),
-                            hex(0xf0d090), hex(0xd08828), hex(0xa02c20), hex(0x501030), hex(0x180418)},
+Picture make_tunnel_palette_warm() {
+    return palette_picture({hex(0x100204), hex(0x400408), hex(0x8c1408), hex(0xd04c10), hex(0xe8a030), hex(0xf0d090),
+                            hex(0xd08828), hex(0xa02c20), hex(0x501030), hex(0x180418)},
                            hex(0x30e8ff));
 }
 

@@ -21,20 +21,20 @@
 namespace capture_test {
 
 struct ChildOptions {
-    std::vector<std::string> words;         // after the program name
-    rlim_t address_space = RLIM_INFINITY;    // bytes
-    int signal = 0;                          // sent once `send_when` holds
+    std::vector<std::string> words;        // after the program name
+    rlim_t address_space = RLIM_INFINITY;  // bytes
+    int signal = 0;                        // sent once `send_when` holds
     std::function<bool()> send_when;
     double time_limit_seconds = 300;
 };
 
 struct ChildEnd {
     bool exited = false;
-    int status = -1;       // exit status, when it exited
-    int signal = 0;        // the signal that ended it, otherwise
+    int status = -1;  // exit status, when it exited
+    int signal = 0;   // the signal that ended it, otherwise
     bool signal_sent = false;
     bool timed_out = false;
-    long peak_kib = 0;     // largest resident size
+    long peak_kib = 0;  // largest resident size
     std::string out, err;
 };
 

@@ -7,10 +7,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>

@@ -28,23 +28,22 @@ TEST_P(CaptureOptionsAccepted, SplitsOptionsFromTheDemosArgument) {
     EXPECT_EQ(options.max_frames, GetParam().max_frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, CaptureOptionsAccepted,
-    ::testing::Values(Accepted{{}, {}, 0}, Accepted{{"3"}, {"3"}, 0},
-                      Accepted{{"--max-frames", "20000", "--", "-loop"}, {"-loop"}, 20000},
-                      Accepted{{"--max-frames", "20000", "-loop"}, {"-loop"}, 20000},
-                      Accepted{{"--max-frames=70", "-2"}, {"-2"}, 70},
-                      Accepted{{"--", "--video", "x"}, {"--video", "x"}, 0},
-                      Accepted{{"2", "--video"}, {"2", "--video"}, 0},
-                      Accepted{{"--seed", "255", "abc"}, {"abc"}, 0}));
+INSTANTIATE_TEST_SUITE_P(Forms, CaptureOptionsAccepted,
+                         ::testing::Values(Accepted{{}, {}, 0}, Accepted{{"3"}, {"3"}, 0},
+                                           Accepted{{"--max-frames", "20000", "--", "-loop"}, {"-loop"}, 20000},
+                                           Accepted{{"--max-frames", "20000", "-loop"}, {"-loop"}, 20000},
+                                           Accepted{{"--max-frames=70", "-2"}, {"-2"}, 70},
+                                           Accepted{{"--", "--video", "x"}, {"--video", "x"}, 0},
+                                           Accepted{{"2", "--video"}, {"2", "--video"}, 0},
+                                           Accepted{{"--seed", "255", "abc"}, {"abc"}, 0}));
 
 TEST(CaptureOptions, ReadsEveryOption) {
     CaptureOptions options;
     std::string error;
-    ASSERT_TRUE(parse_capture_options({"--video", "v.mp4", "--wav=a.wav", "--frames", "f", "--range", "10:20",
-                                       "--syncs", "s.csv", "--seed", "42", "--dir", "show", "--rate", "48000",
-                                       "--quality", "best", "--threads", "3"},
-                                      options, error))
+    ASSERT_TRUE(parse_capture_options(
+        {"--video", "v.mp4", "--wav=a.wav", "--frames", "f", "--range", "10:20", "--syncs", "s.csv", "--seed", "42",
+         "--dir", "show", "--rate", "48000", "--quality", "best", "--threads", "3"},
+        options, error))
         << error;
     EXPECT_EQ(options.video, "v.mp4");
     EXPECT_EQ(options.wav, "a.wav");
@@ -92,7 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"--frames", "f", "--range", "9:3"}, "--range"},
                       Refused{{"--frames", "f", "--range", "9"}, "--range"},
                       Refused{{"--quality", "fine"}, "--quality"}, Refused{{"--threads", "0"}, "--threads"},
-                      Refused{{"--threads", "17"}, "--threads"},
-                      Refused{{"--rate", "1000"}, "--rate"}));
+                      Refused{{"--threads", "17"}, "--threads"}, Refused{{"--rate", "1000"}, "--rate"}));
 
 }  // namespace

@@ -16,10 +16,10 @@ constexpr uint64_t rate = 44100;
 // Sample frames made by the end of display frame n at 125875/1796 Hz.
 uint64_t samples_by(uint64_t n) { return n * rate * 1796 / 125875; }
 
-#define REQUIRE_SHOW()                                                                   \
-    do {                                                                                 \
-        ASSERT_TRUE(show_files_present()) << "the show's files are missing from " SHOW_DIR \
-                                             "; build the show target first";           \
+#define REQUIRE_SHOW()                                                                        \
+    do {                                                                                      \
+        ASSERT_TRUE(show_files_present())                                                     \
+            << "the show's files are missing from " SHOW_DIR "; build the show target first"; \
     } while (0)
 
 using ValueTest = std::function<bool(unsigned)>;
@@ -162,8 +162,9 @@ TEST(CaptureShow, SameFilesAndOptionsGiveIdenticalOutputs) {
         ++compared;
     }
     EXPECT_EQ(compared, 151u);
-    EXPECT_TRUE(fs::exists(a / "frames" / ("frame-" + std::string(6 - std::to_string(tunnel).size(), '0') +
-                                            std::to_string(tunnel) + ".png")));
+    EXPECT_TRUE(
+        fs::exists(a / "frames" /
+                   ("frame-" + std::string(6 - std::to_string(tunnel).size(), '0') + std::to_string(tunnel) + ".png")));
 }
 
 TEST(CaptureShow, StillSceneFrameHoldsThePicturesColourIndices) {
@@ -345,8 +346,8 @@ TEST_P(CaptureVideoClip, IsFaithfulToTheFramesAndTheSameEachRun) {
     REQUIRE_SHOW();
     const ClipCase& c = GetParam();
     const std::string range = std::to_string(c.first) + ":" + std::to_string(c.last);
-    const std::vector<std::string> words{"--dir", SHOW_DIR, "--video", "clip.mp4", "--frames", "frames",
-                                         "--range", range, "--threads", "2"};
+    const std::vector<std::string> words{"--dir",  SHOW_DIR,  "--video", "clip.mp4",  "--frames",
+                                         "frames", "--range", range,     "--threads", "2"};
     ScratchDir dir, again;
     const RunResult run = run_capture(dir, words);
     ASSERT_EQ(run.status, 0) << run.err;

@@ -16,11 +16,11 @@ struct ChildRun {
 };
 
 struct ChildResult {
-    int status = -1;              // exit status when it exited
-    bool exited = false;          // false: killed by a signal (or by the timeout)
+    int status = -1;      // exit status when it exited
+    bool exited = false;  // false: killed by a signal (or by the timeout)
     bool timed_out = false;
     bool ran_until_interrupt = false;  // still running when SIGINT was sent
-    std::string output;           // standard output and standard error together
+    std::string output;                // standard output and standard error together
 };
 
 ChildResult run_child(const ChildRun& run);

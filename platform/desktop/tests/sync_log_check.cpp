@@ -77,10 +77,9 @@ public:
 
 private:
     size_t first_after(double seconds) const {
-        return static_cast<size_t>(
-            std::upper_bound(reports_.begin(), reports_.end(), seconds,
-                             [](double t, const Report& report) { return t < report.seconds; }) -
-            reports_.begin());
+        return static_cast<size_t>(std::upper_bound(reports_.begin(), reports_.end(), seconds,
+                                                    [](double t, const Report& report) { return t < report.seconds; }) -
+                                   reports_.begin());
     }
 
     double offset(const Report& report) const { return report.played - rate_ * report.seconds; }

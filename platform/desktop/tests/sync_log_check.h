@@ -33,12 +33,12 @@ struct SyncLogCheck {
     int early = 0;
     int late = 0;
     int lost = 0;
-    std::vector<double> offsets;  // delivery time less the time the frame was played, in seconds
-    int ticks_checked = 0;  // display frames within the server's reports
-    int ticks_ahead = 0;    // the clock said more than the server can have played
-    int ticks_behind = 0;   // the clock said less than the server surely played by the display frame before
-    int machine_stalls = 0;      // display frames more than half a period late
-    int late_after_stalls = 0;   // syncs and display frames late just after such a gap
+    std::vector<double> offsets;        // delivery time less the time the frame was played, in seconds
+    int ticks_checked = 0;              // display frames within the server's reports
+    int ticks_ahead = 0;                // the clock said more than the server can have played
+    int ticks_behind = 0;               // the clock said less than the server surely played by the display frame before
+    int machine_stalls = 0;             // display frames more than half a period late
+    int late_after_stalls = 0;          // syncs and display frames late just after such a gap
     std::vector<std::string> problems;  // one line for each early, late or lost sync or display frame
 
     // The given fraction (0..1) of the offsets, by rank.

@@ -34,11 +34,12 @@ int main(int argc, char** argv) {
                     check.percentile(0.5) * 1000, check.percentile(0.05) * 1000, check.percentile(0.95) * 1000,
                     check.percentile(0) * 1000, check.percentile(1) * 1000);
     std::printf("early %d, late %d, lost %d\n", check.early, check.late, check.lost);
-    std::printf("display frames checked %d (not counted in the result): clock ahead of the server %d, "
-                "a display frame behind it %d\n",
-                check.ticks_checked, check.ticks_ahead, check.ticks_behind);
-    std::printf("display frames more than half a period late %d, late just after them %d\n",
-                check.machine_stalls, check.late_after_stalls);
+    std::printf(
+        "display frames checked %d (not counted in the result): clock ahead of the server %d, "
+        "a display frame behind it %d\n",
+        check.ticks_checked, check.ticks_ahead, check.ticks_behind);
+    std::printf("display frames more than half a period late %d, late just after them %d\n", check.machine_stalls,
+                check.late_after_stalls);
     const size_t shown = std::getenv("SYNC_LOG_CHECK_ALL") ? check.problems.size() : 20;
     for (size_t i = 0; i < check.problems.size() && i < shown; ++i) std::printf("  %s\n", check.problems[i].c_str());
     // The syncs decide. The clock at every display frame is shown as well:

@@ -1,14 +1,13 @@
 // The demo program as a user starts it, on SDL's dummy video and audio
 // drivers (or none at all), with nothing on standard input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "child_process.h"
 

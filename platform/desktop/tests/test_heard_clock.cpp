@@ -16,13 +16,13 @@ constexpr double display_frame = 800.0 * 449.0 / 25.175e6;
 
 // A stretch of a scripted sound server's life.
 enum class Device {
-    plays,           // consumes the stream at `speed` times the rate, 20 ms ahead of what is heard
-    stalls,          // stops moving but still says it plays (a device that hangs)
-    underruns,       // has played the last it took and says the stream ran dry
-    drains,          // the stream ran dry and says so, but the device plays out the 20 ms it took
-    suspends,        // stops with what it took unplayed and says it is suspended
-    stops_answering, // moves on, but no timing reports arrive
-    starves          // the whole server stops a while: no moves, no reports, no time played
+    plays,            // consumes the stream at `speed` times the rate, 20 ms ahead of what is heard
+    stalls,           // stops moving but still says it plays (a device that hangs)
+    underruns,        // has played the last it took and says the stream ran dry
+    drains,           // the stream ran dry and says so, but the device plays out the 20 ms it took
+    suspends,         // stops with what it took unplayed and says it is suspended
+    stops_answering,  // moves on, but no timing reports arrive
+    starves           // the whole server stops a while: no moves, no reports, no time played
 };
 
 struct Stretch {
@@ -35,8 +35,8 @@ struct Script {
     std::vector<Stretch> stretches;
     double speed = 1.0;            // device clock against the steady clock
     double client_stops_at = 1e9;  // the program stops handing over frames then
-    int cycle_ms = 0;  // > 0: each report gives the position at the start of the server's current
-                       // processing cycle of this length, as PipeWire's does
+    int cycle_ms = 0;              // > 0: each report gives the position at the start of the server's current
+                                   // processing cycle of this length, as PipeWire's does
     // Without reports the clock runs on for its limit: it may be that far
     // ahead of a device that stopped meanwhile, but no further.
     double may_run_ahead = 0;
@@ -61,8 +61,8 @@ public:
         double truth = 0;
         uint64_t handed = 0;
         double next_report = 0;
-        double played_for = 0;    // the device has played this long without a break
-        double taken = 0;         // what the server has taken from the stream
+        double played_for = 0;  // the device has played this long without a break
+        double taken = 0;       // what the server has taken from the stream
         for (int ms = 0; ms < 6000; ++ms) {
             const double t = ms / 1000.0;
             truth_at_ms.push_back(truth);
@@ -80,8 +80,8 @@ public:
                 const int cycle_start = script_.cycle_ms > 0 ? ms / script_.cycle_ms * script_.cycle_ms : ms;
                 const bool says_playing = flows || device == Device::stalls || device == Device::suspends;
                 if (device != Device::stops_answering && device != Device::starves)
-                    clock.report({truth_at_ms[static_cast<size_t>(cycle_start)], t, says_playing, played_for,
-                                  taken, device == Device::suspends});
+                    clock.report({truth_at_ms[static_cast<size_t>(cycle_start)], t, says_playing, played_for, taken,
+                                  device == Device::suspends});
             }
             check(t, truth, handed, clock.heard(t), device);
             if (moves) truth = std::min({static_cast<double>(handed), taken, truth + script_.speed * rate / 1000.0});
@@ -102,27 +102,33 @@ TEST(HeardClock, FollowsAScriptedServerThroughStallsUnderrunsAndSilence) {
         {"steady playing", {}},
         {"a device 0.5% slower than the steady clock", {}, 0.995},
         {"a device 0.5% faster than the steady clock", {}, 1.005},
-        {"a device that hangs for two seconds but says it plays",
-         {{1.0, Device::plays}, {3.0, Device::stalls}}},
+        {"a device that hangs for two seconds but says it plays", {{1.0, Device::plays}, {3.0, Device::stalls}}},
         {"an underrun reported by the server", {{1.0, Device::plays}, {1.8, Device::underruns}}},
-        {"a stream that ran dry while the device plays out its buffer",
-         {{1.0, Device::plays}, {1.8, Device::drains}}},
+        {"a stream that ran dry while the device plays out its buffer", {{1.0, Device::plays}, {1.8, Device::drains}}},
         {"a suspended device", {{1.0, Device::plays}, {1.8, Device::suspends}}},
         {"a server starved for 60 ms", {{1.0, Device::plays}, {1.06, Device::starves}}, 1.0, 1e9, 0, run_on_limit},
         {"a server starved for 60 ms, reporting from 11 ms cycles",
-         {{1.0, Device::plays}, {1.06, Device::starves}}, 1.0, 1e9, 11, run_on_limit},
+         {{1.0, Device::plays}, {1.06, Device::starves}},
+         1.0,
+         1e9,
+         11,
+         run_on_limit},
         {"an underrun between two reports", {{1.002, Device::plays}, {1.008, Device::underruns}}},
-        {"a server that stops answering for a second",
-         {{1.0, Device::plays}, {2.0, Device::stops_answering}}},
+        {"a server that stops answering for a second", {{1.0, Device::plays}, {2.0, Device::stops_answering}}},
         {"the program stops handing over frames", {}, 1.0, 2.0},
         {"reports from 11 ms processing cycles", {}, 1.0, 1e9, 11},
         {"reports from 43 ms processing cycles", {}, 1.0, 1e9, 43},
         {"a device that hangs, reported from 11 ms cycles",
-         {{1.0, Device::plays}, {3.0, Device::stalls}}, 1.0, 1e9, 11},
-        {"an underrun, reported from 11 ms cycles",
-         {{1.0, Device::plays}, {1.8, Device::underruns}}, 1.0, 1e9, 11},
+         {{1.0, Device::plays}, {3.0, Device::stalls}},
+         1.0,
+         1e9,
+         11},
+        {"an underrun, reported from 11 ms cycles", {{1.0, Device::plays}, {1.8, Device::underruns}}, 1.0, 1e9, 11},
         {"an underrun between two reports from 11 ms cycles",
-         {{1.002, Device::plays}, {1.008, Device::underruns}}, 1.0, 1e9, 11},
+         {{1.002, Device::plays}, {1.008, Device::underruns}},
+         1.0,
+         1e9,
+         11},
     };
     for (const Script& script : scripts) {
         SCOPED_TRACE(script.what);
@@ -187,8 +193,7 @@ TEST(HeardClock, HoldsStillWhileTheDeviceStalls) {
         for (int i = 2; i < 200; ++i) {
             const double t = 1.0 + i * 0.01;
             clock.report({44541, t, stall.says_playing, stall.says_playing ? 1.0 : 0.0, 44541});
-            ASSERT_EQ(clock.heard(t + 0.005), stall.held)
-                << "at " << t;
+            ASSERT_EQ(clock.heard(t + 0.005), stall.held) << "at " << t;
             if (!stall.says_playing || t > 1.025) {
                 ASSERT_TRUE(clock.holding()) << "at " << t;
             }

@@ -7,10 +7,10 @@ namespace {
 
 TEST(ScanCodes, WindowKeysGiveTheirPcMakeCodes) {
     const std::pair<SDL_Scancode, uint8_t> cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_A, 0x1E},    {SDL_SCANCODE_Z, 0x2C},
-        {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_0, 0x0B},    {SDL_SCANCODE_RETURN, 0x1C},
-        {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_UP, 0x48},   {SDL_SCANCODE_DOWN, 0x50},
-        {SDL_SCANCODE_F1, 0x3B},     {SDL_SCANCODE_F12, 0x58},  {SDL_SCANCODE_APPLICATION, 0},
+        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_A, 0x1E},   {SDL_SCANCODE_Z, 0x2C},
+        {SDL_SCANCODE_1, 0x02},      {SDL_SCANCODE_0, 0x0B},   {SDL_SCANCODE_RETURN, 0x1C},
+        {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_UP, 0x48},  {SDL_SCANCODE_DOWN, 0x50},
+        {SDL_SCANCODE_F1, 0x3B},     {SDL_SCANCODE_F12, 0x58}, {SDL_SCANCODE_APPLICATION, 0},
     };
     for (const auto& [key, make] : cases) EXPECT_EQ(make_code_for(key), make) << "SDL scancode " << key;
 }
@@ -30,9 +30,9 @@ TEST(TerminalKeys, SplitsBytesIntoKeys) {
     const Case cases[] = {
         {"\x1b", {K::escape}},
         {"\x1b[A\x1b[B\x1b[C\x1b[D", {K::up, K::down, K::right, K::left}},
-        {"\x1bOA\x1bOB", {K::up, K::down}},   // application cursor mode
-        {"\x1b[1;5A", {K::up}},                // Ctrl+Up
-        {"\x1b[15~", {K::other}},              // F5
+        {"\x1bOA\x1bOB", {K::up, K::down}},  // application cursor mode
+        {"\x1b[1;5A", {K::up}},              // Ctrl+Up
+        {"\x1b[15~", {K::other}},            // F5
         {"\r", {K::enter}},
         {"\n", {K::enter}},
         {"a\x1b", {K::character, K::escape}},
@@ -44,7 +44,7 @@ TEST(TerminalKeys, SplitsBytesIntoKeys) {
 
 TEST(TerminalKeys, TypedKeysGiveTheMakeCodeOfTheirPcKey) {
     const std::pair<std::string_view, uint8_t> cases[] = {
-        {"\x1b", 0x01}, {"a", 0x1E}, {"A", 0x1E}, {"q", 0x10}, {"z", 0x2C}, {"1", 0x02}, {"!", 0x02},
+        {"\x1b", 0x01}, {"a", 0x1E}, {"A", 0x1E},  {"q", 0x10}, {"z", 0x2C},    {"1", 0x02},      {"!", 0x02},
         {"0", 0x0B},    {" ", 0x39}, {"\r", 0x1C}, {"/", 0x35}, {"\x7f", 0x0E}, {"\x1b[A", 0x48}, {"\x01", 0},
     };
     for (const auto& [bytes, make] : cases) {

@@ -52,7 +52,8 @@ TEST(SyncLogCheck, ASyncBeyondEveryReportIsEarlyOnlyWhenALaterReportShowsItUnpla
     std::istringstream stalled(
         "path server x\nqueued 900\nreport 0 0 1\nreport 0.5 500 1\ntick 0.6 900\nsync 0.6 900\nreport 0.7 500 0\n");
     EXPECT_EQ(check_sync_log(stalled, 0.014, 0.0002).early, 1);
-    std::istringstream log_ends("path server x\nqueued 900\nreport 0 0 1\nreport 0.5 500 1\ntick 0.6 900\nsync 0.6 900\n");
+    std::istringstream log_ends(
+        "path server x\nqueued 900\nreport 0 0 1\nreport 0.5 500 1\ntick 0.6 900\nsync 0.6 900\n");
     const SyncLogCheck ended = check_sync_log(log_ends, 0.014, 0.0002);
     EXPECT_EQ(ended.early, 0);
     EXPECT_EQ(ended.checked, 0);

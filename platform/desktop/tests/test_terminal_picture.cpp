@@ -48,15 +48,12 @@ TEST(TerminalLayout, FitsTheLargest4x3AreaCentred) {
     };
     const Case cases[] = {
         {160, 50, {160, 50, 13, 0, 133, 50}},  // wide: full height, bars left and right
-        {80, 24, {80, 24, 8, 0, 64, 24}},
-        {80, 30, {80, 30, 0, 0, 80, 30}},      // exactly 4:3
-        {40, 50, {40, 50, 0, 17, 40, 15}},     // tall: full width, bars above and below
-        {8, 3, {8, 3, 0, 0, 8, 3}},
-        {2, 50, {2, 50, 1, 25, 0, 0}},         // too narrow for a single row
+        {80, 24, {80, 24, 8, 0, 64, 24}},     {80, 30, {80, 30, 0, 0, 80, 30}},  // exactly 4:3
+        {40, 50, {40, 50, 0, 17, 40, 15}},                                    // tall: full width, bars above and below
+        {8, 3, {8, 3, 0, 0, 8, 3}},           {2, 50, {2, 50, 1, 25, 0, 0}},  // too narrow for a single row
         {0, 0, {0, 0, 0, 0, 0, 0}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(terminal_layout(c.columns, c.rows), c.layout) << c.columns << "x" << c.rows;
+    for (const Case& c : cases) EXPECT_EQ(terminal_layout(c.columns, c.rows), c.layout) << c.columns << "x" << c.rows;
 }
 
 TEST(TerminalPalette, DirectColourScalesTheDacComponentsTo8Bits) {
@@ -79,7 +76,7 @@ TEST(TerminalPalette, Xterm256TakesTheNearestCubeOrGreyEntry) {
         uint8_t r, g, b, index;
     };
     const Case cases[] = {
-        {0, 0, 0, 16},        {255, 255, 255, 231}, {255, 0, 0, 196},    {0, 255, 0, 46},
+        {0, 0, 0, 16},        {255, 255, 255, 231}, {255, 0, 0, 196},     {0, 255, 0, 46},
         {0, 0, 255, 21},      {95, 135, 175, 67},   {128, 128, 128, 244}, {8, 8, 8, 232},
         {238, 238, 238, 255}, {100, 0, 0, 52},      {120, 130, 140, 244},
     };
@@ -92,7 +89,8 @@ TEST(TerminalPalette, Xterm256TakesTheNearestCubeOrGreyEntry) {
 std::vector<uint8_t> block_picture() {
     std::vector<uint8_t> picture(64000);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) picture[static_cast<size_t>(y * 320 + x)] = static_cast<uint8_t>(y * 6 / 200 * 8 + x / 40);
+        for (int x = 0; x < 320; ++x)
+            picture[static_cast<size_t>(y * 320 + x)] = static_cast<uint8_t>(y * 6 / 200 * 8 + x / 40);
     return picture;
 }
 
@@ -240,7 +238,8 @@ private:
         size_t start = 0;
         while (start <= parameters.size()) {
             const size_t end = std::min(parameters.find(';', start), parameters.size());
-            values.push_back(end > start ? static_cast<uint32_t>(std::stoul(parameters.substr(start, end - start))) : 0);
+            values.push_back(end > start ? static_cast<uint32_t>(std::stoul(parameters.substr(start, end - start)))
+                                         : 0);
             start = end + 1;
         }
         return values;

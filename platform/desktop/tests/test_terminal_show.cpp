@@ -4,7 +4,6 @@
 // and status 0, the terminal handed back (main screen, cursor shown, plain
 // colours).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,7 +68,9 @@ public:
         return run_command("env -u TMUX tmux -S " + quoted((directory_ / "socket").string()) + " -f " +
                            quoted((directory_ / "tmux.conf").string()) + " " + arguments + " 2>&1");
     }
-    std::string capture(bool with_colours) const { return run(with_colours ? "capture-pane -p -e -N" : "capture-pane -p"); }
+    std::string capture(bool with_colours) const {
+        return run(with_colours ? "capture-pane -p -e -N" : "capture-pane -p");
+    }
 
     // Polls until `done` says yes about the pane's text, or the time is up.
     template <typename Test>
@@ -167,7 +168,8 @@ struct Title {
         const uint8_t* palette = bytes.data() + bytes.size() - 768;
         for (int i = 0; i < 256; ++i)
             colours[i] = vga_component_to_8bit(palette[3 * i] >> 2) << 16 |
-                         vga_component_to_8bit(palette[3 * i + 1] >> 2) << 8 | vga_component_to_8bit(palette[3 * i + 2] >> 2);
+                         vga_component_to_8bit(palette[3 * i + 1] >> 2) << 8 |
+                         vga_component_to_8bit(palette[3 * i + 2] >> 2);
         return pixels.size() == 64000;
     }
     // Whether `colour` is the title's colour at (x, y) or at a pixel next

@@ -15,10 +15,9 @@ TEST(Letterbox, LargestCentredFourByThreeRectangle) {
         Letterbox box;
     };
     const Case cases[] = {
-        {640, 480, {0, 0, 640, 480}},       // the default window: filled
-        {960, 720, {0, 0, 960, 720}},
-        {1920, 1080, {240, 0, 1440, 1080}}, // wide screen: bars left and right
-        {800, 800, {0, 100, 800, 600}},     // tall window: bars above and below
+        {640, 480, {0, 0, 640, 480}},                                          // the default window: filled
+        {960, 720, {0, 0, 960, 720}},     {1920, 1080, {240, 0, 1440, 1080}},  // wide screen: bars left and right
+        {800, 800, {0, 100, 800, 600}},                                        // tall window: bars above and below
         {1280, 1024, {0, 32, 1280, 960}},
     };
     for (const Case& c : cases) {
@@ -116,7 +115,7 @@ TEST(ScalePicture, RedrawsOnlyTheWindowRowsOfTheGivenPictureRows) {
         int width, height, first_row, end_row;
     };
     const Case cases[] = {
-        {640, 480, 0, 200}, {640, 480, 97, 103}, {640, 480, 0, 1}, {640, 480, 199, 200},
+        {640, 480, 0, 200}, {640, 480, 97, 103}, {640, 480, 0, 1},     {640, 480, 199, 200},
         {960, 720, 13, 14}, {960, 720, 50, 150}, {800, 600, 120, 120},
     };
     std::vector<uint8_t> old_picture(64000), new_picture(64000);
@@ -127,8 +126,8 @@ TEST(ScalePicture, RedrawsOnlyTheWindowRowsOfTheGivenPictureRows) {
     uint32_t identity[256];
     for (int i = 0; i < 256; ++i) identity[i] = uint32_t(i);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " rows " +
-                     std::to_string(c.first_row) + " to " + std::to_string(c.end_row));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " rows " + std::to_string(c.first_row) +
+                     " to " + std::to_string(c.end_row));
         const Letterbox box{0, 2, c.width, c.height};
         std::vector<uint32_t> image(size_t(c.width) * size_t(c.height + 4), 0xDEADBEEF);
         scale_picture(old_picture.data(), identity, image.data(), c.width, box);

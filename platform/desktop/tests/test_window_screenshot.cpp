@@ -2,7 +2,6 @@
 // the adapter's colours, in the 4:3 shape, and recoloured on screen by a
 // palette upload alone.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,7 +23,9 @@ namespace fs = std::filesystem;
 constexpr int screen_width = 640;
 constexpr int screen_height = 480;
 
-bool have_tool(const char* name) { return std::system(("command -v " + std::string(name) + " >/dev/null").c_str()) == 0; }
+bool have_tool(const char* name) {
+    return std::system(("command -v " + std::string(name) + " >/dev/null").c_str()) == 0;
+}
 
 struct Screenshot {
     std::vector<uint8_t> rgb;
@@ -56,8 +57,8 @@ struct Point {
     int x, y, entry;
 };
 const Point points[] = {
-    {80, 120, 1}, {240, 120, 2}, {400, 120, 3}, {560, 120, 4}, {80, 360, 5},  {240, 360, 6},
-    {400, 360, 7}, {560, 360, 8}, {0, 0, 1},    {639, 479, 8}, {320, 233, 3}, {320, 246, 7},
+    {80, 120, 1},  {240, 120, 2}, {400, 120, 3}, {560, 120, 4}, {80, 360, 5},  {240, 360, 6},
+    {400, 360, 7}, {560, 360, 8}, {0, 0, 1},     {639, 479, 8}, {320, 233, 3}, {320, 246, 7},
 };
 
 void expect_picture(const Screenshot& shot, const uint8_t (&palette)[768], const char* which) {

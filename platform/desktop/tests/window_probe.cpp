@@ -6,8 +6,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "window_probe_picture.h"
 #include "platform/machine.h"
+#include "window_probe_picture.h"
 
 namespace {
 

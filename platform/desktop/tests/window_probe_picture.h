@@ -13,10 +13,8 @@ inline void probe_picture(uint8_t* pixels) {
 // Entries 1 to 8 differ in every component between the two palettes and
 // from each other; the rest is black.
 constexpr uint8_t probe_palette_a[768] = {
-    0, 0, 0,  63, 0, 0,  0, 63, 0,  0, 0, 63,  63, 63, 0,
-    63, 0, 63,  0, 63, 63,  32, 16, 8,  8, 40, 24,
+    0, 0, 0, 63, 0, 0, 0, 63, 0, 0, 0, 63, 63, 63, 0, 63, 0, 63, 0, 63, 63, 32, 16, 8, 8, 40, 24,
 };
 constexpr uint8_t probe_palette_b[768] = {
-    0, 0, 0,  10, 50, 30,  50, 10, 30,  30, 30, 10,  1, 20, 55,
-    20, 55, 1,  55, 1, 20,  5, 60, 45,  45, 5, 60,
+    0, 0, 0, 10, 50, 30, 50, 10, 30, 30, 30, 10, 1, 20, 55, 20, 55, 1, 55, 1, 20, 5, 60, 45, 45, 5, 60,
 };

@@ -15,8 +15,7 @@ static bool operator==(const SyncCommand& a, const SyncCommand& b) {
 }
 
 [[maybe_unused]] static void PrintTo(const SyncCommand& c, std::ostream* os) {
-    *os << "{pattern " << c.pattern << " row " << c.row << " channel " << c.channel << " value " << int{c.value}
-        << "}";
+    *os << "{pattern " << c.pattern << " row " << c.row << " channel " << c.channel << " value " << int{c.value} << "}";
 }
 
 namespace {
@@ -67,8 +66,8 @@ TEST_P(SyncReaderPacking, ClearsTheSyncsAndNothingElse) {
         if (bytes[i] == original[i]) continue;
         ++changed;
         EXPECT_EQ(bytes[i], 0) << "at " << i;
-        EXPECT_TRUE(original[i] == effect_sync || original[i] == 0x22 || original[i] == 0x11 ||
-                    original[i] == 0x4F || original[i] == 0x02)
+        EXPECT_TRUE(original[i] == effect_sync || original[i] == 0x22 || original[i] == 0x11 || original[i] == 0x4F ||
+                    original[i] == 0x02)
             << "at " << i;
     }
     // Five effect types and four non-zero parameters.

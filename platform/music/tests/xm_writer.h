@@ -121,11 +121,11 @@ inline std::vector<uint8_t> write_xm(const Song& song) {
         out.push_back(0);
         put16(out, 1);
         put32(out, 40);
-        out.insert(out.end(), 96, 0);   // every note plays sample 0
-        out.insert(out.end(), 96, 0);   // envelopes
-        out.insert(out.end(), 14, 0);   // envelope counts, points, types, vibrato
-        put16(out, 0);                  // fadeout
-        out.insert(out.end(), 22, 0);   // reserved up to 263
+        out.insert(out.end(), 96, 0);  // every note plays sample 0
+        out.insert(out.end(), 96, 0);  // envelopes
+        out.insert(out.end(), 14, 0);  // envelope counts, points, types, vibrato
+        put16(out, 0);                 // fadeout
+        out.insert(out.end(), 22, 0);  // reserved up to 263
         put32(out, length);
         put32(out, 0);
         put32(out, length);
