@@ -191,17 +191,17 @@ bool PulseOutput::open(const MixSettings& mix, Fill fill, ReportHook hook, void*
         pa_operation_unref(asking);
     }
 
-    pa_sample_spec spec{};
-    spec.format = mix.sixteen_bit ? PA_SAMPLE_S16NE : PA_SAMPLE_U8;
-    spec.rate = static_cast<uint32_t>(rate_);
-    spec.channels = mix.stereo ? 2 : 1;
-    stream_ = pa_stream_new(context_, "Vexalune", &spec, nullptr);
+    pa_sample_spec sample_format{};
+    sample_format.format = mix.sixteen_bit ? PA_SAMPLE_S16NE : PA_SAMPLE_U8;
+    sample_format.rate = static_cast<uint32_t>(rate_);
+    sample_format.channels = mix.stereo ? 2 : 1;
+    stream_ = pa_stream_new(context_, "Vexalune", &sample_format, nullptr);
     if (stream_ == nullptr) return fail_open(reason, "the server refused the stream"), false;
     pa_stream_set_state_callback(stream_, &PulseOutput::stream_changed, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::write_wanted, this);
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<uint32_t>(-1);
-    buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(target_latency_usec, &spec));
+    buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(target_latency_usec, &sample_format));
     buffer.prebuf = static_cast<uint32_t>(-1);
     buffer.minreq = static_cast<uint32_t>(-1);
     buffer.fragsize = static_cast<uint32_t>(-1);
