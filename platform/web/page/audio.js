@@ -1,5 +1,17 @@
 // The page's two audio worklet processors.
 
+// The context frame of the render quantum being processed. Rendering a
+// burst of quanta to catch up, Chromium hands several of them the same,
+// stale currentFrame; a processor therefore counts its own quanta (128
+// frames each) and takes currentFrame only when it is ahead of that count,
+// when the browser really skipped quanta.
+function quantumFrame(processor) {
+  const counted = processor.counted === undefined ? currentFrame : processor.counted;
+  const frame = Math.max(currentFrame, counted);
+  processor.counted = frame + 128;
+  return frame;
+}
+
 // Plays the stream of mixed samples the program posts (16-bit stereo,
 // interleaved), in order. It tells the page the context frame at which the
 // stream's first sample was rendered, and each run of frames in which it
@@ -29,10 +41,11 @@ class StreamPlayer extends AudioWorkletProcessor {
     const left = outputs[0][0];
     const right = outputs[0][1] || left;
     const frames = left.length;
+    const now = quantumFrame(this);
     // A busy machine can make the browser skip render quanta: the context's
     // time runs on while nothing is played, as when the stream runs dry.
-    if (this.started && !this.stopped && currentFrame > this.next) this.gap(this.next, currentFrame - this.next);
-    this.next = currentFrame + frames;
+    if (this.started && !this.stopped && now > this.next) this.gap(this.next, now - this.next);
+    this.next = now + frames;
     let i = 0;
     while (i < frames && this.queue.length > 0) {
       const chunk = this.queue[0];
@@ -49,12 +62,12 @@ class StreamPlayer extends AudioWorkletProcessor {
     }
     if (i > 0 && !this.started) {
       this.started = true;
-      this.port.postMessage({ start: currentFrame });
+      this.port.postMessage({ start: now });
     }
     if (i < frames) {
       left.fill(0, i);
       right.fill(0, i);
-      if (this.started && !this.stopped) this.gap(currentFrame + i, frames - i);
+      if (this.started && !this.stopped) this.gap(now + i, frames - i);
     }
     return true;
   }
@@ -81,14 +94,15 @@ class OutputTap extends AudioWorkletProcessor {
     if (this.left <= 0) return false;
     const input = inputs[0];
     const frames = 128;
+    const now = quantumFrame(this);
     // A block holds consecutive frames only: quanta the browser skipped
     // end it.
-    if (this.block !== null && currentFrame !== this.blockFrame + this.blockAt / 2) this.send();
+    if (this.block !== null && now !== this.blockFrame + this.blockAt / 2) this.send();
     for (let i = 0; i < frames && this.left > 0; i += 1) {
       if (this.block === null) {
         this.block = new Int16Array(4096 * 2);
         this.blockAt = 0;
-        this.blockFrame = currentFrame + i;
+        this.blockFrame = now + i;
       }
       const l = input.length > 0 ? input[0][i] : 0;
       const r = input.length > 1 ? input[1][i] : l;
