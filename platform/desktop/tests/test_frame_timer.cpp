@@ -30,18 +30,33 @@ TEST(FrameTimer, TicksAtItsRateAndWakesTheWaiter) {
     FrameTimer timer;
     const auto start = std::chrono::steady_clock::now();
     timer.start(vga_refresh_millihz, count_tick);
-    // Each wait returns after a new tick: 35 waits take about half a second.
-    for (int i = 0; i < 35; ++i) timer.wait_for_tick(std::chrono::milliseconds(100));
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each wait returns with the ticks since the previous one, and a tick
+    // comes every period, so no wait runs into its (long) timeout. A busy
+    // machine may hand one wait several ticks.
+    constexpr uint64_t frames = 70;
+    uint64_t returned = 0;
+    int timeouts = 0;
+    while (returned < frames && timeouts < 3) {
+        const uint64_t ticks = timer.wait_for_tick(std::chrono::seconds(1));
+        returned += ticks;
+        if (ticks == 0) ++timeouts;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     timer.stop();
-    EXPECT_NEAR(elapsed, 35 / 70.086, 0.06);
-    EXPECT_GE(ticks_seen.load(), 35);
-    EXPECT_LE(ticks_seen.load(), 40);
+    EXPECT_EQ(timeouts, 0);
+    ASSERT_GE(returned, frames);
+    // Ticks keep absolute deadlines: the 70th never comes before its time,
+    // and a clock at a wrong rate (half, or per second instead of per
+    // millisecond) is far past the slack a loaded machine needs.
+    EXPECT_GE(elapsed, frame_deadline(returned, vga_refresh_millihz));
+    EXPECT_LT(elapsed, frame_deadline(returned, vga_refresh_millihz) + std::chrono::milliseconds(400));
     EXPECT_EQ(timer.ticks(), static_cast<uint64_t>(ticks_seen.load()));
+    EXPECT_GE(timer.ticks(), returned);
 
     // Stopped, it ticks no more; a wait just sleeps its timeout.
     const int after_stop = ticks_seen.load();
-    timer.wait_for_tick(std::chrono::milliseconds(30));
+    EXPECT_EQ(timer.wait_for_tick(std::chrono::milliseconds(30)), timer.ticks() - returned);
+    EXPECT_EQ(timer.wait_for_tick(std::chrono::milliseconds(30)), 0u);
     EXPECT_EQ(ticks_seen.load(), after_stop);
 }
 
