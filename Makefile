@@ -75,7 +75,7 @@ PORT ?= 8000
 web: export NODE_PATH := /usr/share/nodejs
 
 web-deps:
-	@sh tools/install-web-deps.sh
+	@sh tools/install-deps.sh web
 
 web: deps web-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDEMO_WERROR=$(WERROR)

@@ -4,6 +4,11 @@
 #   install-deps.sh        what building and playing the show needs (make play)
 #   install-deps.sh test   that, and what the tests, the benchmarks, the
 #                          sanitizer and fuzzing runs and CI need
+#   install-deps.sh web    what `make web` and the browser tests need: the
+#                          Emscripten compiler, Chromium, Node.js with npm,
+#                          and deb-src entries so that `apt-get source libxmp`
+#                          can fetch the music library's source to be
+#                          compiled to WebAssembly
 set -eu
 
 # Building the programs and the show's files, and running the show.
@@ -18,12 +23,21 @@ test_packages="libgtest-dev libgmock-dev libbenchmark-dev ffmpeg imagemagick xvf
 openmpt123 clang \
 dpkg-dev help2man lintian desktop-file-utils man-db groff-base \
 pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-bin dbus-daemon"
+web_packages="emscripten chromium dpkg-dev python3"
 
 case "${1:-play}" in
     play) packages=$play_packages ;;
     test) packages="$play_packages $test_packages" ;;
-    *) echo "usage: install-deps.sh [play|test]" >&2; exit 2 ;;
+    web) packages=$web_packages ;;
+    *) echo "usage: install-deps.sh [play|test|web]" >&2; exit 2 ;;
 esac
+
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+else
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
 
 missing=""
 for package in $packages; do
@@ -34,15 +48,32 @@ for package in $packages; do
     esac
 done
 
-[ -z "$missing" ] && exit 0
-
-echo "Installing missing packages:$missing"
-if [ "$(id -u)" -eq 0 ]; then
-    sudo=""
-else
-    sudo="sudo"
+need_update=""
+if [ "${1:-play}" = web ]; then
+    # A Node.js that did not come from Debian brings its own npm; Debian's
+    # npm would ask for Debian's nodejs in its place.
+    command -v node >/dev/null 2>&1 || missing="$missing nodejs"
+    command -v npm >/dev/null 2>&1 || missing="$missing npm"
+    # The source list: every Debian entry of the machine, as deb-src.
+    if ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        echo "Adding deb-src entries for Debian's source packages"
+        for list in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$list" ] && grep -qs 'debian' "$list" || continue
+            sed 's/^Types: *deb$/Types: deb-src/' "$list" |
+                $sudo tee "/etc/apt/sources.list.d/$(basename "$list" .sources)-src.sources" >/dev/null
+        done
+        if [ -f /etc/apt/sources.list ]; then
+            sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list |
+                $sudo tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+        fi
+        need_update=yes
+    fi
 fi
-export DEBIAN_FRONTEND=noninteractive
+
+[ -z "$missing" ] && [ -z "$need_update" ] && exit 0
+
 $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+[ -z "$missing" ] && exit 0
+echo "Installing missing packages:$missing"
 # shellcheck disable=SC2086
 $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends $missing
