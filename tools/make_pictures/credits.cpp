@@ -20,13 +20,14 @@ Picture make_credit(std::string_view role, std::string_view name) {
     TextPaint role_paint;
     role_paint.body = tc::chrome;
     role_paint.face = chrome_face;
-    role_paint.bevel = 1.6;
+    role_paint.bevel = 1.4;
     role_paint.outline = 2.0;
     role_paint.outline_colour = static_cast<std::uint8_t>(tc::shade.first);
     role_paint.shadow_dx = 2;
     role_paint.shadow_dy = 2;
     role_paint.shadow_colour = tc::shade.first;
-    paint_text(p, set_text(role, 160.0, 74.0, 22.0, 0.3, 0.45), role_paint);
+    // The role in the slanted face, the name in the block capitals.
+    paint_text(p, set_text(role, 160.0, 74.0, 22.0, 0.24, 0.5, Typeface::italic), role_paint);
 
     TextPaint name_paint;
     name_paint.body = tc::gold;

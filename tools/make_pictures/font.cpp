@@ -89,7 +89,60 @@ const std::vector<Glyph>& glyphs() {
     return table;
 }
 
-const Glyph* find_glyph(char c) {
+// Points along an elliptical arc around (cx, cy) from angle a0 to a1, in
+// turns; y grows downward, so a quarter turn is the bottom of the ellipse.
+Line arc(double cx, double cy, double rx, double ry, double a0, double a1, int steps = 12) {
+    Line out;
+    for (int i = 0; i <= steps; ++i) {
+        const double a = lerp(a0, a1, static_cast<double>(i) / steps);
+        out.push_back({cx + rx * cos_turns(a), cy + ry * sin_turns(a)});
+    }
+    return out;
+}
+
+Line joined(std::initializer_list<Line> parts) {
+    Line out;
+    for (const Line& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// The italic face: the block capitals' straight letters, with round bowls,
+// arches and hooks in place of the cut corners. The slant is applied when the
+// text is set.
+const std::vector<Glyph>& italic_glyphs() {
+    static const std::vector<Glyph> table = {
+        {'A', 4, {joined({Line{{0, 6}}, arc(2, 2.2, 2, 2.2, 0.5, 1.0), Line{{4, 6}}}), Line{{0, 3.8}, {4, 3.8}}}},
+        {'B',
+         4,
+         {joined({Line{{0, 3}, {2.4, 3}}, arc(2.4, 1.5, 1.4, 1.5, 0.25, -0.25, 8), Line{{0, 0}, {0, 6}, {2.6, 6}},
+                  arc(2.6, 4.5, 1.4, 1.5, 0.25, -0.25, 8), Line{{2.4, 3}}})}},
+        {'C', 4, {arc(2, 3, 2, 3, 0.12, 0.88, 16)}},
+        {'D', 4, {joined({Line{{0, 6}, {0, 0}, {1.2, 0}}, arc(1.2, 3, 2.8, 3, -0.25, 0.25, 12), Line{{0, 6}}})}},
+        {'G', 4, {joined({arc(2, 3, 2, 3, -0.12, -0.99, 16), Line{{4, 3.4}, {2.2, 3.4}}})}},
+        {'J', 4, {joined({Line{{4, 0}}, arc(2, 4, 2, 2, 0.0, 0.44, 8)})}},
+        {'O', 4, {arc(2, 3, 2, 3, 0.0, 1.0, 20)}},
+        {'P', 4, {joined({Line{{0, 6}, {0, 0}, {2.2, 0}}, arc(2.2, 1.75, 1.8, 1.75, -0.25, 0.25, 8), Line{{0, 3.5}}})}},
+        {'Q', 4, {arc(2, 3, 2, 3, 0.0, 1.0, 20), Line{{2.4, 4.4}, {4.4, 6.6}}}},
+        {'R',
+         4,
+         {joined({Line{{0, 6}, {0, 0}, {2.2, 0}}, arc(2.2, 1.75, 1.8, 1.75, -0.25, 0.25, 8), Line{{0, 3.5}}}),
+          Line{{2.2, 3.5}, {4, 6}}}},
+        {'S', 4, {joined({arc(2, 1.5, 2, 1.5, -0.08, -0.75, 10), arc(2, 4.5, 2, 1.5, -0.25, 0.42, 10)})}},
+        {'U', 4, {joined({Line{{0, 0}}, arc(2, 4, 2, 2, 0.5, 0.0, 10), Line{{4, 0}}})}},
+    };
+    return table;
+}
+
+const Glyph* find_glyph(Typeface face, char c) {
+    if (face == Typeface::italic) {
+        for (const Glyph& g : italic_glyphs()) {
+            if (g.code == c) {
+                return &g;
+            }
+        }
+    }
     for (const Glyph& g : glyphs()) {
         if (g.code == c) {
             return &g;
@@ -105,7 +158,7 @@ double octagon_norm(double dx, double dy) {
     return std::max({dx, dy, (dx + dy) * 0.70710678118654752});
 }
 
-double segment_distance(const Segment& s, double x, double y) {
+double segment_distance(const Segment& s, double x, double y, bool round_pen) {
     const double ex = s.b.x - s.a.x;
     const double ey = s.b.y - s.a.y;
     const double len2 = ex * ex + ey * ey;
@@ -113,7 +166,9 @@ double segment_distance(const Segment& s, double x, double y) {
     if (len2 > 0.0) {
         t = std::clamp(((x - s.a.x) * ex + (y - s.a.y) * ey) / len2, 0.0, 1.0);
     }
-    return octagon_norm(x - (s.a.x + ex * t), y - (s.a.y + ey * t));
+    const double dx = x - (s.a.x + ex * t);
+    const double dy = y - (s.a.y + ey * t);
+    return round_pen ? std::sqrt(dx * dx + dy * dy) : octagon_norm(dx, dy);
 }
 
 }  // namespace
@@ -121,7 +176,7 @@ double segment_distance(const Segment& s, double x, double y) {
 double StrokeText::distance(double x, double y) const {
     double best = std::numeric_limits<double>::max();
     for (const Segment& s : segments) {
-        best = std::min(best, segment_distance(s, x, y));
+        best = std::min(best, segment_distance(s, x, y, round_pen));
     }
     return best;
 }
@@ -165,14 +220,29 @@ StrokeText pen_circle(Point centre, double radius, double pen, int sides) {
     return pen_strokes(std::move(segments), pen);
 }
 
+bool has_glyph(Typeface face, char c) {
+    if (face == Typeface::italic) {
+        for (const Glyph& g : italic_glyphs()) {
+            if (g.code == c) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return find_glyph(face, c) != nullptr;
+}
+
 StrokeText set_text(std::string_view text, double centre_x, double top, double cap_height, double weight,
-                    double tracking) {
+                    double tracking, Typeface face) {
+    // The italic face leans right by a fifth of the height.
+    const double slant = face == Typeface::italic ? 0.2 : 0.0;
     // cap_height = (6 + 2 pen) * unit, with pen = weight * 6 * unit / 2.
     const double unit = cap_height / (6.0 * (1.0 + weight));
     const double pen_units = 3.0 * weight;
     const double space = 2.0 * pen_units * tracking;
     StrokeText out;
     out.pen = pen_units * unit;
+    out.round_pen = face == Typeface::italic;
     double cursor = 0.0;
     bool first = true;
     for (char c : text) {
@@ -184,20 +254,22 @@ StrokeText set_text(std::string_view text, double centre_x, double top, double c
             cursor += 2.5;
             continue;
         }
-        const Glyph* g = find_glyph(c);
+        const Glyph* g = find_glyph(face, c);
         if (g == nullptr) {
             continue;
         }
         const double origin = cursor + pen_units;
         for (const Line& line : g->strokes) {
             for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-                out.segments.push_back({{(origin + line[i].x) * unit, (pen_units + line[i].y) * unit},
-                                        {(origin + line[i + 1].x) * unit, (pen_units + line[i + 1].y) * unit}});
+                const Point a = line[i];
+                const Point b = line[i + 1];
+                out.segments.push_back({{(origin + a.x + slant * (6.0 - a.y)) * unit, (pen_units + a.y) * unit},
+                                        {(origin + b.x + slant * (6.0 - b.y)) * unit, (pen_units + b.y) * unit}});
             }
         }
         cursor = origin + g->width + pen_units;
     }
-    const double width = cursor * unit;
+    const double width = (cursor + slant * 6.0) * unit;
     out.left = 0.0;
     out.right = width;
     out.top = 0.0;
@@ -206,28 +278,40 @@ StrokeText set_text(std::string_view text, double centre_x, double top, double c
     return out;
 }
 
+double coverage(const StrokeText& text, int x, int y, double reach) {
+    int inside = 0;
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            if (text.distance(x + (i + 0.5) / 4.0, y + (j + 0.5) / 4.0) <= reach) {
+                ++inside;
+            }
+        }
+    }
+    return inside / 16.0;
+}
+
 Ink ink_at(const StrokeText& text, int x, int y, double bevel, double outline) {
     Ink ink;
     const double cx = x + 0.5;
     const double cy = y + 0.5;
     const double reach = text.pen + outline + 1.0;
     if (cx < text.left - reach || cx > text.right + reach || cy < text.top - reach || cy > text.bottom + reach) {
+        ink.distance = reach;
         return ink;
     }
     const double d = text.distance(cx, cy);
-    if (d > text.pen + outline) {
-        return ink;
-    }
+    ink.distance = d;
     ink.v = (cy - text.top) / (text.bottom - text.top);
-    if (d > text.pen) {
-        ink.kind = Ink::outline;
+    ink.depth = std::max(0.0, text.pen - d);
+    if (d > text.pen + 1.0) {
+        ink.kind = d > text.pen + outline ? Ink::none : Ink::outline;
         return ink;
     }
-    ink.kind = Ink::body;
-    ink.depth = text.pen - d;
+    ink.kind = d > text.pen ? (d > text.pen + outline ? Ink::none : Ink::outline) : Ink::body;
     if (ink.depth < bevel) {
         // The surface rises from the edge inward; its slope faces away from
-        // the centre line, i.e. along the gradient of the distance.
+        // the centre line, i.e. along the gradient of the distance. Pixels
+        // just outside the edge get the edge's light too, for smoothing.
         const double h = 0.5;
         const double gx = text.distance(cx + h, cy) - text.distance(cx - h, cy);
         const double gy = text.distance(cx, cy + h) - text.distance(cx, cy - h);

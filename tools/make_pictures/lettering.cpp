@@ -1,5 +1,7 @@
 #include "lettering.h"
 
+#include <cmath>
+
 #include "detmath.h"
 
 namespace pictures {
@@ -40,13 +42,40 @@ void paint_text(Picture& picture, const StrokeText& text, const TextPaint& paint
             }
         }
     }
+    // Pixels whose centre lies this close to an edge are sampled finer.
+    constexpr double edge_zone = 0.75;
+    const double rim = text.pen + paint.outline;
     for (int y = 0; y < Picture::height; ++y) {
         for (int x = 0; x < Picture::width; ++x) {
             const Ink ink = ink_at(text, x, y, paint.bevel, paint.outline);
-            if (ink.kind == Ink::outline) {
+            const double d = ink.distance;
+            if (d > rim + edge_zone) {
+                continue;
+            }
+            const auto body = [&](double cover) {
+                picture.at(x, y) = ramp_index(cover * relief_brightness(ink, paint.face(ink.v)), paint.body, x, y);
+            };
+            if (paint.outline > 0.0 && std::fabs(d - text.pen) < edge_zone) {
+                const double cover = coverage(text, x, y, text.pen);
+                if (cover > 0.0) {
+                    body(cover);
+                    continue;
+                }
+            } else if (d <= text.pen) {
+                body(1.0);
+                continue;
+            }
+            if (paint.under != nullptr && std::fabs(d - rim) < edge_zone) {
+                const double cover = coverage(text, x, y, rim);
+                if (cover < 1.0) {
+                    if (cover > 0.0) {
+                        picture.at(x, y) = paint.under(picture, x, y, 1.0 - cover);
+                    }
+                    continue;
+                }
+            }
+            if (d <= rim) {
                 picture.at(x, y) = paint.outline_colour;
-            } else if (ink.kind == Ink::body) {
-                picture.at(x, y) = ramp_index(relief_brightness(ink, paint.face(ink.v)), paint.body, x, y);
             }
         }
     }

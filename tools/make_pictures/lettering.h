@@ -16,7 +16,11 @@ double chrome_face(double v);
 double metal_face(double v);
 
 // How text is painted: bevelled body from a ramp, a one-colour outline and an
-// optional hard drop shadow.
+// optional hard drop shadow. The body's edge is smoothed into the outline
+// with the ramp's darker entries, so the ramp's darkest entry should be close
+// to the outline colour. Where the picture under the text is known, `under`
+// smooths the outline's outer edge: it gives the entry for the backdrop at
+// (x, y) darkened to `keep` (0..1) of its brightness.
 struct TextPaint {
     Ramp body;
     double (*face)(double v) = chrome_face;
@@ -26,6 +30,7 @@ struct TextPaint {
     int shadow_dx = 0;
     int shadow_dy = 0;
     int shadow_colour = -1;  // -1: no shadow
+    std::uint8_t (*under)(const Picture& picture, int x, int y, double keep) = nullptr;
 };
 
 void paint_text(Picture& picture, const StrokeText& text, const TextPaint& paint);

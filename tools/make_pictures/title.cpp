@@ -92,6 +92,21 @@ void draw_stars(Picture& p) {
     }
 }
 
+// The backdrop at (x, y) darkened to `keep`, for the letters' smoothed outer
+// edges: over the name's shadow the shadow's own ramp, elsewhere the sky or
+// the moon.
+std::uint8_t backdrop_under(const Picture& p, int x, int y, double keep) {
+    const int entry = p.at(x, y);
+    if (entry >= tc::shade.first && entry <= tc::shade.last()) {
+        return static_cast<std::uint8_t>(tc::shade.first +
+                                         static_cast<int>(std::floor((entry - tc::shade.first) * keep + 0.5)));
+    }
+    if (inside_moon(x, y)) {
+        return ramp_index(keep * moon_brightness(x, y), tc::moon, x, y);
+    }
+    return ramp_index(keep * sky_brightness(x, y), tc::sky, x, y);
+}
+
 }  // namespace
 
 Picture make_title() {
@@ -117,6 +132,7 @@ Picture make_title() {
     name.shadow_dx = 4;
     name.shadow_dy = 4;
     name.shadow_colour = tc::shade.first + 10;
+    name.under = backdrop_under;
     paint_text(p, set_text("VEXALUNE", 160.0, 14.0, 46.0, 0.22, 0.4), name);
 
     TextPaint group;
@@ -128,6 +144,7 @@ Picture make_title() {
     group.shadow_dx = 1;
     group.shadow_dy = 1;
     group.shadow_colour = tc::shade.first;
+    group.under = backdrop_under;
     paint_text(p, set_text("A ZUXEN PRODUCTION", 160.0, 185.0, 10.0, 0.22, 0.6), group);
     return p;
 }
