@@ -127,17 +127,19 @@ constexpr std::uint8_t kFlash = sync_still_flash;
 constexpr std::uint8_t kEnd = sync_still_end;
 
 // A flash keeps the picture over twice its own brightness for most of its 64 frames, so it comes
-// on the strong beats only, every other bar, and the lake is seen in its own colours in between.
+// on the strong beats only, every other bar, and the lake is seen in its own colours in between
+// and through the whole breakdown after its first beat.
 // The last flash, on the song's last row before the tunnel, is still bright when the scene ends,
 // so the one frame in which the tunnel's palette meets the lake's pixels shows nearly white.
 constexpr Cue kCues[] = {
     {0, 32, kFlash, "bar 3: the first stab phrase turns"},
     {1, 0, kFlash, "crash, arpeggio and lead enter"},
     {1, 32, kFlash, "bar 3 of the lead"},
-    {2, 0, kFlash, "crash: the build starts"},
-    {2, 32, kFlash, "bar 3 of the build"},
-    {2, 63, kFlash, "the snare roll's last hit: end on a flash"},
-    {3, 0, kEnd, "final chorus begins: still picture ends"},
+    {2, 0, kFlash, "crash, the band drops out: the lake alone with the slow lead"},
+    {3, 0, kFlash, "crash: the build starts"},
+    {3, 32, kFlash, "bar 3 of the build"},
+    {3, 63, kFlash, "the snare roll's last hit: end on a flash"},
+    {4, 0, kEnd, "final chorus begins: still picture ends"},
 };
 }  // namespace still
 

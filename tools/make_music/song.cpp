@@ -31,6 +31,7 @@ constexpr Chord kG{note("G-2"), {note("G-3"), note("B-3"), note("D-4")}};
 constexpr Chord kEm{note("E-2"), {note("G-3"), note("B-3"), note("E-4")}};
 constexpr Chord kDm{note("D-2"), {note("A-3"), note("D-4"), note("F-4")}};
 constexpr Chord kE{note("E-2"), {note("G#3"), note("B-3"), note("E-4")}};
+constexpr Chord kBb{note("A#2"), {note("A#3"), note("D-4"), note("F-4")}};
 
 using Progression = std::array<Chord, 4>;  // one chord per bar of a 64-row pattern
 constexpr Progression kMain{kAm, kF, kC, kG};
@@ -38,6 +39,7 @@ constexpr Progression kSecond{kF, kG, kEm, kAm};
 constexpr Progression kFloating{kDm, kAm, kF, kE};
 constexpr Progression kStabs{kAm, kAm, kF, kG};
 constexpr Progression kRiser{kF, kG, kF, kG};
+constexpr Progression kLake{kF, kC, kBb, kG};     // the breakdown's turn to the major, with a flat seventh
 constexpr Progression kEnding{kF, kG, kAm, kAm};  // the last two bars are one chord, struck and left to ring
 
 // Melodies, one string per bar of 16 rows: a note, "..." to hold, "===" for key off.
@@ -92,6 +94,14 @@ constexpr Melody kStabLead{
     "B-6 ... ... ... ... ... G-6 ... ... ... ... ... D-6 ... ... ...",
 };
 
+// The breakdown: the lead alone, low and slow, gliding between close notes.
+constexpr Melody kLakeLead{
+    "C-6 ... ... ... ... ... A-5 ... ... ... ... ... F-5 ... G-5 ...",
+    "E-5 ... ... ... ... ... ... ... ... ... G-5 ... C-6 ... D-6 ...",
+    "D-6 ... ... ... ... ... C-6 ... ... ... A#5 ... ... ... A-5 ...",
+    "B-5 ... ... ... ... ... ... ... D-6 ... ... ... === ... ... ...",
+};
+
 // Drum bars: one character per row. X x o - are loud to soft hits, '.' is nothing;
 // on the hat line H and h are the open hat, loud and soft. The hats have a second line for the
 // odd bars, so that each pair of bars is a call and its answer.
@@ -106,6 +116,7 @@ constexpr Groove kHatsOnly{nullptr, nullptr, "..o...o...o...o.", "..o...o...o.-.
 constexpr Groove kKickAndHats{"X...X...X...X...", nullptr, "..H...H...H...H.", "..H...H...H.-.H-"};
 constexpr Groove kFourToTheFloor{"X...X...X...X...", "....X.......X...", "-.H...H.-.H...H.", "-.H...H.-.H.-.Hh"};
 constexpr Groove kHalfTime{"X.........X.....", "........X.......", "o...o.o.o...o...", "o...o...o.o.o-o-"};
+constexpr Groove kHeartbeat{"o.........-.....", nullptr, "........-.......", "....-.......-..."};
 constexpr Groove kDrive{"X...X...X...X..o", "....X.......X...", "-.H...H.-.H...H.", "-.H...H.-.H.-oHh"};
 
 constexpr const char* kSnareRoll = "o.o.o.x.x.xxxxXX";
@@ -117,6 +128,7 @@ constexpr const char* kSnareFill = "....X.......X.ox";
 constexpr const char* kOffbeatBass = "..r...r...r...o.";
 constexpr const char* kRollingBass = "r..o..r..r.o..r.";
 constexpr const char* kGallopBass = "r.r..ro...r..rf.";
+constexpr const char* kHeldBass = "r.........o.....";
 
 // Arpeggio orders over the pad voicing an octave up; 3 is the lowest note an octave higher, '.'
 // a rest that lets the last note ring.
@@ -183,6 +195,7 @@ const PatternPlan kPlan[kPatternCount] = {
     // still picture
     {"stabs", kStabs, 0, kDrive, kGallopBass, false, true, nullptr, nullptr, kLead, Fill::None, true},
     {"stabs and lead", kStabs, 0, kDrive, kGallopBass, false, true, kArpUp, &kStabLead, kLead, Fill::None, true},
+    {"breakdown", kLake, 0, kHeartbeat, kHeldBass, true, false, nullptr, &kLakeLead, kLead, Fill::SnareRoll, true},
     {"stab build", kStabs, 0, kDrive, kGallopBass, false, true, kArpUp, &kStabLead, kLead, Fill::SnareRoll, true},
     // tunnel
     {"final drop", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
@@ -207,7 +220,7 @@ constexpr int kBellLevel = 38;
 constexpr int kArpLevel = 19;
 constexpr int kPadLevel = 16;
 constexpr int kStabLevel = 22;
-constexpr int kMasterPercent = 165;  // overall level, set for -15 LUFS without clipping
+constexpr int kMasterPercent = 180;  // overall level, set for -15 LUFS without clipping
 constexpr int kEchoDelayRows = 3;    // a dotted eighth at this tempo
 
 constexpr std::uint8_t kEffectPortaUp = 0x01;

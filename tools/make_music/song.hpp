@@ -43,11 +43,11 @@ constexpr std::array<Section, 5> kSections = {{
     {Scene::Intro, "intro", 0, 6},  // 5.5 patterns: the last one is a 32-row riser
     {Scene::Rotozoomer, "rotozoomer", 6, 8},
     {Scene::Spinner, "spinner", 14, 5},
-    {Scene::Still, "still", 19, 3},
-    {Scene::Tunnel, "tunnel", 22, 7},
+    {Scene::Still, "still", 19, 4},
+    {Scene::Tunnel, "tunnel", 23, 7},
 }};
 
-constexpr int kPatternCount = 29;
+constexpr int kPatternCount = 30;
 constexpr int kIntroRiserPattern = 5;
 
 constexpr int pattern_rows(int pattern) { return pattern == kIntroRiserPattern ? 32 : 64; }

@@ -84,6 +84,46 @@ xm::Instrument looped(const std::string& name, int length, const std::vector<Voi
     return ins;
 }
 
+// A low-pass sweep baked into a sample: the seamless loop `raw` (periods of kPeriod frames) is
+// played through a resonant two-pole state-variable low-pass whose cutoff falls from `from` to
+// `to` harmonics of C-4 with time constant `tau` frames, and holds `to` from frame `sweep` on.
+// The sample is the sweep followed by one length of `raw` at the held cutoff: the filter has
+// settled by then, so that length joins itself and is the sample's loop.
+struct Sweep {
+    int sweep;  // frames before the loop; the cutoff holds for the last quarter of them
+    double from, to, tau;
+    double damping;  // 2 is no resonance; lower rings at the cutoff
+};
+
+std::vector<double> swept(const std::vector<double>& raw, const Sweep& sw) {
+    const std::size_t loop = raw.size();
+    std::vector<double> out(static_cast<std::size_t>(sw.sweep) + loop);
+    double low = 0.0, band = 0.0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool held = static_cast<int>(i) >= sw.sweep * 3 / 4;
+        const double harmonic =
+            held ? sw.to : sw.to + (sw.from - sw.to) * exponential(-static_cast<double>(i) / sw.tau);
+        const double f = 2.0 * sine(kPi * harmonic / kPeriod);
+        const double x = raw[i % loop];
+        low += f * band;
+        const double high = x - low - sw.damping * band;
+        band += f * high;
+        out[i] = low;
+    }
+    return out;
+}
+
+xm::Instrument swept_loop(const std::string& name, int length, const std::vector<Voice>& voices, const Sweep& sw) {
+    xm::Instrument ins;
+    ins.name = name;
+    ins.sample.data = to_pcm(swept(additive_loop(length, voices), sw), 0.95);
+    ins.sample.loop = xm::Loop::Forward;
+    ins.sample.loop_start = static_cast<std::uint32_t>(sw.sweep);
+    ins.sample.loop_length = static_cast<std::uint32_t>(length);
+    ins.sample.relative_note = kRelativeNote;
+    return ins;
+}
+
 // A one-shot sound that rises from silence over its first half millisecond and whose last 10 ms
 // fade to silence, so that neither starting nor cutting it off makes a click.
 xm::Instrument one_shot(const std::string& name, std::vector<double> wave) {
@@ -243,10 +283,13 @@ std::vector<xm::Instrument> make_instruments() {
 
     // Bass: a saw with its sub-octave sine, and a second saw 13 cents sharp whose beat against
     // the first sweeps the tone once per loop: 128 and 129 saw cycles and 64 sine cycles in
-    // a 16384-frame loop (about half a second at C-4).
+    // a 16384-frame loop (about half a second at C-4). Each note opens bright and a resonant
+    // low-pass closes over it, from the 20th harmonic to the 6th in about 0.1 s at A-2; the
+    // held cutoff leaves the tone as soft as a saw rolled off above its 6th harmonic.
     xm::Instrument bass =
-        looped("bass", 128 * kPeriod,
-               {{128, 28, soft_saw_spectrum, 0.7}, {129, 20, soft_saw_spectrum, 0.45}, {64, 1, saw_spectrum, 0.9}});
+        swept_loop("bass", 128 * kPeriod,
+                   {{128, 28, soft_saw_spectrum, 0.7}, {129, 20, soft_saw_spectrum, 0.45}, {64, 1, saw_spectrum, 0.9}},
+                   {6144, 20.0, 6.0, 1500.0, 0.55});
     bass.volume_envelope = envelope({{0, 64}, {3, 58}, {10, 36}, {20, 16}, {40, 0}});
     bass.fadeout = 3000;
 
@@ -264,8 +307,9 @@ std::vector<xm::Instrument> make_instruments() {
 
     // Arpeggio: a plucked pulse whose width sweeps: a saw less the same saw one cycle sharper over
     // the loop, 64 and 65 cycles in 8192 frames, so the pulse narrows and widens four times a
-    // second at C-4.
-    xm::Instrument arp = looped("arp", 64 * kPeriod, {{64, 13, saw_spectrum, 1.0}, {65, 13, saw_spectrum, -1.0}});
+    // second at C-4. A low-pass closes on each pluck, from the 16th harmonic to the 5th.
+    xm::Instrument arp = swept_loop("arp", 64 * kPeriod, {{64, 20, saw_spectrum, 1.0}, {65, 20, saw_spectrum, -1.0}},
+                                    {8192, 16.0, 5.0, 1800.0, 1.0});
     arp.volume_envelope = envelope({{0, 64}, {3, 44}, {12, 20}, {30, 6}, {48, 0}});
     arp.sample.panning = 104;  // the notes themselves step from side to side
 

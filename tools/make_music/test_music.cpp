@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -419,6 +420,7 @@ TEST(Module, LeavesSpaceBetweenTheNotes) {
     for (int o : m.orders)
         for (const ReadCell& c : m.patterns[static_cast<std::size_t>(o)].cells) notes += c.note >= 1 && c.note <= 96;
     const double per_second = static_cast<double>(notes) / p.song_seconds;
+    std::printf("notes per second over all channels: %.1f\n", per_second);
     EXPECT_LT(per_second, 18.0);
     EXPECT_GT(per_second, 6.0) << "still a dance tune";
 }
@@ -431,6 +433,57 @@ TEST(Instruments, OneShotsStartAtZero) {
         ASSERT_FALSE(ins.sample.data.empty());
         EXPECT_EQ(ins.sample.data.front(), 0);
         EXPECT_LT(std::abs(ins.sample.data.back()), 64) << "and they end near zero";
+    }
+}
+
+// A looped sample joins itself: the step from its loop's last frame back to its first is no
+// larger than the largest step inside the loop.
+TEST(Instruments, LoopsJoinWithoutAClick) {
+    for (const xm::Instrument& ins : synth::make_instruments()) {
+        if (ins.sample.loop == xm::Loop::None) continue;
+        SCOPED_TRACE(ins.name);
+        const auto& d = ins.sample.data;
+        const std::size_t start = ins.sample.loop_start, end = start + ins.sample.loop_length;
+        ASSERT_LE(end, d.size());
+        int largest = 0;
+        for (std::size_t i = start; i + 1 < end; ++i) largest = std::max(largest, std::abs(d[i + 1] - d[i]));
+        EXPECT_LE(std::abs(d[start] - d[end - 1]), largest);
+    }
+}
+
+// The bass and the arpeggio are not static waves: each note opens bright and its filter closes,
+// so the start of the sample holds far more upper harmonics, against its fundamental, than the
+// same part of the tone's cycle in its loop.
+TEST(Instruments, BassAndArpeggioOpenBrightAndClose) {
+    const std::vector<xm::Instrument> bank = synth::make_instruments();
+    for (int number : {synth::kBass, synth::kArp}) {
+        const xm::Instrument& ins = bank[static_cast<std::size_t>(number - 1)];
+        SCOPED_TRACE(ins.name);
+        const auto& d = ins.sample.data;
+        // Amplitude of harmonic h of the 128-frame period over a Hann-windowed 1024-frame block.
+        auto harmonic = [&](std::size_t at, int h) {
+            double re = 0.0, im = 0.0;
+            for (std::size_t i = 0; i < 1024; ++i) {
+                const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / 1024.0);
+                const double phase = 2.0 * M_PI * h * static_cast<double>(i) / 128.0;
+                re += w * d[at + i] * std::cos(phase);
+                im += w * d[at + i] * std::sin(phase);
+            }
+            return std::sqrt(re * re + im * im);
+        };
+        auto upper_share = [&](std::size_t at) {
+            double upper = 0.0, lower = 0.0;
+            for (int h = 10; h <= 20; ++h) upper += harmonic(at, h);
+            for (int h = 1; h <= 4; ++h) lower += harmonic(at, h);
+            return upper / lower;
+        };
+        const std::size_t start = ins.sample.loop_start, length = ins.sample.loop_length;
+        ASSERT_GT(start, 2048u);
+        for (std::size_t at : {std::size_t{0}, std::size_t{512}}) {
+            const std::size_t same_phase = start + (at + length - start % length) % length;
+            ASSERT_LE(same_phase + 1024, start + length);
+            EXPECT_GT(upper_share(at), 2.0 * upper_share(same_phase)) << "block at " << at;
+        }
     }
 }
 
@@ -462,8 +515,8 @@ TEST(Choreography, DrivesEveryBehaviourOfEveryScene) {
         EXPECT_LE(log.cycle_end_seconds, p.song_seconds) << "and before the intro's music starts again";
 
         // Section lengths near the plan: intro 35-45 s, rotozoomer 50-60, spinner 35-40,
-        // still 20-25, tunnel 45-55.
-        const double lo[5] = {35, 50, 35, 20, 45}, hi[5] = {45, 60, 40, 25, 55};
+        // still 25-32, tunnel 45-55.
+        const double lo[5] = {35, 50, 35, 25, 45}, hi[5] = {45, 60, 40, 32, 55};
         for (int s = 0; s < 5; ++s) {
             const double seconds = log.scene_frames[static_cast<std::size_t>(s)] / kFramesPerSecond;
             EXPECT_GE(seconds, lo[s]) << "scene " << s;
@@ -573,7 +626,8 @@ TEST(Mix, LeadSitsNearTheBass) {
     const std::vector<std::uint8_t> file = build(false);
     const double lead = playing_level(render(file, {music::kLeadChannel}));
     const double bass = playing_level(render(file, {music::kBassChannel}));
-    EXPECT_LT(std::fabs(lead - bass), 6.0) << "lead " << lead << " dB, bass " << bass << " dB";
+    std::printf("while playing: lead %.1f dBFS, bass %.1f dBFS\n", lead, bass);
+    EXPECT_LT(std::fabs(lead - bass), 6.0);
 }
 
 // The song ends on a hit that dies away: its last second is near silence, so the loop back to
