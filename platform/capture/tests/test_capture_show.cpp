@@ -366,9 +366,10 @@ TEST_P(CaptureVideoClip, IsFaithfulToTheFramesAndTheSameEachRun) {
 }
 
 // The two scenes that change every pixel every frame, the hardest to encode.
+// The tunnel's clip starts 1293 frames into the scene, where its floor was measured.
 INSTANTIATE_TEST_SUITE_P(Scenes, CaptureVideoClip,
                          ::testing::Values(ClipCase{"rotozoomer", 5000, 5059, 31.5},
-                                           ClipCase{"tunnel", 12000, 12059, 33.8}),
+                                           ClipCase{"tunnel", 12498, 12557, 33.8}),
                          [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
 struct BadUse {
