@@ -36,11 +36,24 @@ bool AudioOutput::open(const KitSettings& settings, std::string& reason) {
     // The system's default device is the sound server's, where one answers:
     // it says when each frame is heard. Devices picked by name are SDL's.
     std::string server_reason;
-    if (settings.device == OutputDevice::system_default && sound_server_wanted() &&
-        server_.open(settings.mix, &AudioOutput::fill_stream, &AudioOutput::log_report, this, server_reason)) {
-        path_ = SoundPath::server;
-        log_.line("path server " + server_.server());
-        return true;
+    if (settings.device == OutputDevice::system_default && sound_server_wanted()) {
+        // PipeWire's own library times each of its cycles; its pulse
+        // server only says where the latest cycle left the stream, so
+        // where the server is PipeWire's, PipeWire's library plays.
+        if (sound_server_name().rfind("PipeWire", 0) == 0) {
+            if (pipewire_.open(settings.mix, &AudioOutput::fill_stream, &AudioOutput::log_report, this,
+                               server_reason)) {
+                path_ = SoundPath::server;
+                log_.line("path server " + pipewire_.server());
+                return true;
+            }
+            log_.line("no PipeWire stream: " + server_reason);
+        }
+        if (server_.open(settings.mix, &AudioOutput::fill_stream, &AudioOutput::log_report, this, server_reason)) {
+            path_ = SoundPath::server;
+            log_.line("path server " + server_.server());
+            return true;
+        }
     }
     if (!server_reason.empty()) log_.line("no server: " + server_reason);
     if (!open_sdl(settings, reason)) return false;
@@ -80,6 +93,7 @@ bool AudioOutput::open_sdl(const KitSettings& settings, std::string& reason) {
 }
 
 void AudioOutput::close() {
+    pipewire_.close();
     server_.close();
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
@@ -167,7 +181,7 @@ void AudioOutput::take_due_syncs(std::vector<TimedSync>& due) {
             break;
         case SoundPath::sdl: heard = clock_.heard(now); break;
         case SoundPath::server:
-            stream_heard = server_.heard_now(now);
+            stream_heard = pipewire_.is_open() ? pipewire_.heard_now(now) : server_.heard_now(now);
             heard = stream_heard > first_frame_ ? stream_heard - first_frame_ : 0;
             break;
     }

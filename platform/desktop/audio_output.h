@@ -1,4 +1,4 @@
-// Where the music goes: the desktop's sound server, which says when each
+// Where the music goes: the desktop's sound server (PipeWire, or PulseAudio), which says when each
 // frame is heard; an SDL audio device, whose requests for more give an
 // estimate of it; or, with no device, silent rendering paced by the clock.
 // Every way the syncs the music engine stamps with output samples are held
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/desktop/kit_settings.h"
+#include "platform/desktop/pipewire_output.h"
 #include "platform/desktop/playback_clock.h"
 #include "platform/desktop/pulse_output.h"
 #include "platform/desktop/sync_log.h"
@@ -51,7 +52,8 @@ private:
 
     SoundPath path_ = SoundPath::silent;
     SDL_AudioDeviceID device_ = 0;
-    PulseOutput server_;
+    PipeWireOutput pipewire_;  // where the sound server is PipeWire's
+    PulseOutput server_;       // any other sound server
     SyncLog log_;
     int rate_ = 44100;
     unsigned frame_bytes_ = 4;

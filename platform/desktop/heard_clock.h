@@ -44,6 +44,8 @@ public:
     HeardClock(int rate, double run_on_limit) : rate_(rate), run_on_limit_(run_on_limit) {}
 
     void reset();
+    // For a server whose reports come at a pace of its own choosing.
+    void set_run_on_limit(double seconds) { run_on_limit_ = seconds; }
     // `handed` frames in all have been given to the server.
     void handed_over(uint64_t handed);
     void report(const ServerReport& report);

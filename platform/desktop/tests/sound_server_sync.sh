@@ -80,7 +80,17 @@ if [ "$mode" = pipewire ]; then
         fi
         sleep 0.1
     done
-    pactl set-default-sink null || exit 1
+    # And it may take a moment to offer the new sink as the default.
+    tries=0
+    until pactl set-default-sink null >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 50 ]; then
+            echo "PipeWire did not take the null sink as its default:"
+            cat "$work/server.log"
+            exit 1
+        fi
+        sleep 0.1
+    done
 fi
 pactl info | grep -E '^(Server Name|Server Version|Default Sink)'
 
