@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -119,6 +120,7 @@ void PipeWireOutput::Library::process(void* self) {
             }
             output.playing_for_ += given;
         }
+        output.on_the_way_ = on_the_way;
         const bool fresh = !output.timed_ || time.ticks != output.last_ticks_;
         output.timed_ = true;
         output.last_consumed_ = consumed;
@@ -141,8 +143,12 @@ void PipeWireOutput::Library::process(void* self) {
         output.written_ += frames;
         pw_stream_queue_buffer(library.stream, buffer);
     }
+    // What was queued can be heard once the graph has taken it and it has
+    // come through to the device, and not before.
+    const double on_the_way = std::ceil(std::max(0.0, output.on_the_way_));
+    const auto reachable = static_cast<uint64_t>(std::max(0.0, static_cast<double>(output.written_) - on_the_way));
     std::lock_guard lock(output.clock_mutex_);
-    output.clock_.handed_over(output.written_);
+    output.clock_.handed_over(reachable);
 }
 
 PipeWireOutput::PipeWireOutput() = default;
@@ -171,6 +177,7 @@ bool PipeWireOutput::open(const MixSettings& mix, Fill fill, ReportHook hook, vo
     timed_ = false;
     playing_for_ = 0;
     cycle_seconds_ = 0;
+    on_the_way_ = 0;
     last_report_ = {0, 0, false};
     {
         std::lock_guard lock(clock_mutex_);

@@ -60,6 +60,7 @@ private:
     uint64_t last_ticks_ = 0;   // the graph's clock at it
     double playing_for_ = 0;    // seconds the stream has been taken without a gap
     double cycle_seconds_ = 0;  // the graph's cycle
+    double on_the_way_ = 0;     // frames taken by the graph but not yet at the device
     ServerReport last_report_{0, 0, false};
 
     std::mutex clock_mutex_;  // guards clock_: the library's thread writes, the frame timer reads

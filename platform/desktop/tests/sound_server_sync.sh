@@ -50,6 +50,18 @@ case "$mode" in
     pipewire)
         pipewire >"$work/server.log" 2>&1 &
         servers="$!"
+        # The session manager and the pulse server give up when PipeWire
+        # is not there yet: wait for its socket.
+        tries=0
+        until [ -S "$work/pipewire-0" ]; do
+            tries=$((tries + 1))
+            if [ "$tries" -gt 100 ]; then
+                echo "PipeWire did not start:"
+                cat "$work/server.log"
+                exit 1
+            fi
+            sleep 0.1
+        done
         wireplumber >>"$work/server.log" 2>&1 &
         servers="$servers $!"
         pipewire-pulse >>"$work/server.log" 2>&1 &
