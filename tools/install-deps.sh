@@ -18,11 +18,11 @@ play_packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-de
 # terminal tests; openmpt123 to check the module in a second player; clang
 # for the fuzzers; the Debian package, manual page and menu entry tools for
 # `make deb` and the install test; the sound servers for the sound server
-# test.
+# test; Pillow and NumPy for tools/sync_offsets.
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev ffmpeg imagemagick xvfb xauth xdotool tmux \
 openmpt123 clang \
 dpkg-dev help2man lintian desktop-file-utils man-db groff-base \
-pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-bin dbus-daemon"
+pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-bin dbus-daemon python3-pil python3-numpy"
 web_packages="emscripten chromium dpkg-dev python3"
 
 case "${1:-play}" in

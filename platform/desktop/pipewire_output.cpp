@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -23,9 +23,6 @@ constexpr double run_on_cycles = 2.5;
 constexpr double least_run_on_limit = 0.03;
 // The stream must be playing within this long.
 constexpr double start_timeout_seconds = 2.0;
-// The graph's clock running on by more than this beyond what the stream
-// gave in the same time is a gap: the stream missed a cycle.
-constexpr double gap_seconds = 0.002;
 
 double seconds_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -79,15 +76,19 @@ void PipeWireOutput::Library::state_changed(void* self, pw_stream_state, pw_stre
     Library& library = *output.library_;
     library.state = state;
     if (state == PW_STREAM_STATE_ERROR) library.error = error != nullptr ? error : "stream error";
-    if (state != PW_STREAM_STATE_STREAMING && output.timed_) {
+    ServerReport held;
+    {
+        std::lock_guard lock(output.clock_mutex_);
+        held = output.last_report_;
+    }
+    if (state != PW_STREAM_STATE_STREAMING && held.playing) {
         // Paused (the sink was suspended or the stream unlinked) or broken:
         // nothing plays until it streams again.
-        ServerReport held = output.last_report_;
         held.seconds = seconds_now();
         held.playing = false;
         held.suspended = true;
         output.report(held);
-        output.timed_ = false;
+        output.restart_ = true;
     }
     pw_thread_loop_signal(library.loop, false);
 }
@@ -95,37 +96,24 @@ void PipeWireOutput::Library::state_changed(void* self, pw_stream_state, pw_stre
 void PipeWireOutput::Library::process(void* self) {
     auto& output = *static_cast<PipeWireOutput*>(self);
     Library& library = *output.library_;
+    if (output.restart_.exchange(false)) output.timing_.restart();
     pw_time time{};
     if (pw_stream_get_time_n(library.stream, &time, sizeof time) == 0 && time.now > 0 && time.rate.denom > 0) {
-        // At the start of the graph's latest cycle (`now`) it had taken all
-        // that was queued but what is still queued; of that, the resampler
-        // still holds `buffered` frames, and the next frame out needs
-        // `delay` ticks of the graph's clock to reach the device.
-        const double tick = static_cast<double>(time.rate.num) / static_cast<double>(time.rate.denom);
-        const double consumed = static_cast<double>(output.written_) - static_cast<double>(time.queued);
-        const double on_the_way =
-            static_cast<double>(time.delay) * tick * output.rate_ + static_cast<double>(time.buffered);
-        const double seconds = static_cast<double>(time.now) / 1e9;
-        if (!output.timed_) {
-            output.playing_for_ = consumed / output.rate_;
-        } else if (time.ticks != output.last_ticks_) {
-            const double graph = static_cast<double>(time.ticks - output.last_ticks_) * tick;
-            const double given = (consumed - output.last_consumed_) / output.rate_;
-            if (given + gap_seconds < graph) {
-                output.playing_for_ = 0;
-            } else if (graph != output.cycle_seconds_) {
-                output.cycle_seconds_ = graph;
+        CycleTime cycle;
+        cycle.seconds = static_cast<double>(time.now) / 1e9;
+        cycle.ticks = time.ticks;
+        cycle.tick_seconds = static_cast<double>(time.rate.num) / static_cast<double>(time.rate.denom);
+        cycle.delay = static_cast<double>(time.delay);
+        cycle.queued = static_cast<double>(time.queued);  // in frames: see buffer->size below
+        cycle.buffered = static_cast<double>(time.buffered);
+        if (const std::optional<ServerReport> report = output.timing_.cycle(cycle, output.written_)) {
+            if (output.timing_.cycle_seconds() != output.cycle_seconds_) {
+                output.cycle_seconds_ = output.timing_.cycle_seconds();
                 std::lock_guard lock(output.clock_mutex_);
-                output.clock_.set_run_on_limit(std::max(least_run_on_limit, run_on_cycles * graph));
+                output.clock_.set_run_on_limit(std::max(least_run_on_limit, run_on_cycles * output.cycle_seconds_));
             }
-            output.playing_for_ += given;
+            output.report(*report);
         }
-        output.on_the_way_ = on_the_way;
-        const bool fresh = !output.timed_ || time.ticks != output.last_ticks_;
-        output.timed_ = true;
-        output.last_consumed_ = consumed;
-        output.last_ticks_ = time.ticks;
-        if (fresh) output.report({consumed - on_the_way, seconds, true, output.playing_for_, consumed, false});
     }
 
     while (pw_buffer* buffer = pw_stream_dequeue_buffer(library.stream)) {
@@ -143,12 +131,8 @@ void PipeWireOutput::Library::process(void* self) {
         output.written_ += frames;
         pw_stream_queue_buffer(library.stream, buffer);
     }
-    // What was queued can be heard once the graph has taken it and it has
-    // come through to the device, and not before.
-    const double on_the_way = std::ceil(std::max(0.0, output.on_the_way_));
-    const auto reachable = static_cast<uint64_t>(std::max(0.0, static_cast<double>(output.written_) - on_the_way));
     std::lock_guard lock(output.clock_mutex_);
-    output.clock_.handed_over(reachable);
+    output.clock_.handed_over(output.timing_.reachable(output.written_));
 }
 
 PipeWireOutput::PipeWireOutput() = default;
@@ -161,8 +145,8 @@ void PipeWireOutput::report(const ServerReport& report) {
     {
         std::lock_guard lock(clock_mutex_);
         clock_.report(report);
+        last_report_ = report;
     }
-    last_report_ = report;
     if (hook_) hook_(fill_context_, report);
 }
 
@@ -174,14 +158,13 @@ bool PipeWireOutput::open(const MixSettings& mix, Fill fill, ReportHook hook, vo
     rate_ = mix.rate;
     frame_bytes_ = (mix.stereo ? 2u : 1u) * (mix.sixteen_bit ? 2u : 1u);
     written_ = 0;
-    timed_ = false;
-    playing_for_ = 0;
+    timing_ = CycleTiming(rate_);
     cycle_seconds_ = 0;
-    on_the_way_ = 0;
-    last_report_ = {0, 0, false};
+    restart_ = false;
     {
         std::lock_guard lock(clock_mutex_);
         clock_ = HeardClock(rate_, least_run_on_limit);
+        last_report_ = {0, 0, false};
     }
 
     start_library();

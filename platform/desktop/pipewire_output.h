@@ -11,12 +11,14 @@
 // timer never waits on its thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "platform/desktop/cycle_timing.h"
 #include "platform/desktop/heard_clock.h"
 #include "platform/music/music_engine.h"
 
@@ -53,16 +55,13 @@ private:
     size_t frame_bytes_ = 4;
     std::string server_;
 
-    // On the library's thread.
-    uint64_t written_ = 0;      // frames queued to the stream
-    bool timed_ = false;        // a cycle has been timed since the stream (re)started
-    double last_consumed_ = 0;  // frames the graph had taken by the last timed cycle
-    uint64_t last_ticks_ = 0;   // the graph's clock at it
-    double playing_for_ = 0;    // seconds the stream has been taken without a gap
-    double cycle_seconds_ = 0;  // the graph's cycle
-    double on_the_way_ = 0;     // frames taken by the graph but not yet at the device
-    ServerReport last_report_{0, 0, false};
+    // On the library's data thread.
+    uint64_t written_ = 0;  // frames queued to the stream
+    CycleTiming timing_{44100};
+    double cycle_seconds_ = 0;           // the graph's cycle the clock's run-on limit was set for
+    std::atomic<bool> restart_ = false;  // the stream stopped: the next cycle begins a new run
 
-    std::mutex clock_mutex_;  // guards clock_: the library's thread writes, the frame timer reads
+    std::mutex clock_mutex_;  // guards clock_ and last_report_: the library's threads write, the frame timer reads
     HeardClock clock_{44100, 0.03};
+    ServerReport last_report_{0, 0, false};
 };

@@ -9,13 +9,15 @@ run of demo in a window: picture.txt (picture_watch), monitor.raw and
 monitor.times (monitor_record).
 
 For each sync after which the reference's picture turns white, with d the
-display frame the sync came at and f the frame the white appears at, the
-scene's own reaction is (f - d) display frames. In the run, the sync's
+display frame whose sound holds the sync's sample (the capture's log gives
+it; the sync reaches the scene as that frame ends) and f the frame the white
+is shown in, the scene's own reaction is (f - d - 1) display frames. In the
+run, the sync's
 sample is found in the sink's monitor (the recording is lined up with the
 reference sound), and the time the sink played it (H) is read off the
 earliest arrivals of the monitor's pieces; the picture's white (P) is the
 first time the screen's middle row turned white near H. The offset is
-A = P - H - (f - d) * period: positive when the picture comes after the
+A = P - H - (f - d - 1) * period: positive when the picture comes after the
 sound; a sync acted on within one display frame after it is heard, shown
 at once, gives 0 to 14.3 ms.
 """
@@ -23,10 +25,10 @@ import bisect
 import csv
 import os
 import statistics
-import struct
 import sys
 import wave
 
+import numpy
 from PIL import Image
 
 PERIOD = 800.0 * 449.0 / 25.175e6  # one display frame, seconds
@@ -35,6 +37,8 @@ REF_ROW = 100  # the middle row of the 320x200 picture (240 of the window)
 WHITE = 200  # mean row brightness (0..255) taken for white
 RISE = 60  # a flash: the row brightens by at least this much at once
 ARRIVAL_WINDOW = 2.0  # seconds of the monitor's arrivals either side of a frame
+MATCH_FRAMES = 8192  # the stretch of sound from a sync's sample that is looked for in the monitor
+SEARCH_SECONDS = 1.0  # how far from where the flash before says it is
 
 
 def reference_brightness(frames_dir):
@@ -52,7 +56,7 @@ def reference_brightness(frames_dir):
 
 
 def reference_flashes(frames_dir, syncs_csv):
-    """(sample, frames from the sync's display frame to the white) per flash."""
+    """(sample, the scene's reaction in display frames) per flash."""
     brightness = reference_brightness(frames_dir)
     syncs = []
     with open(syncs_csv) as f:
@@ -65,45 +69,34 @@ def reference_flashes(frames_dir, syncs_csv):
             made = [s for s in syncs if s[0] <= frame]
             if not made:
                 continue
-            delivered, sample = made[-1]
-            if frame - delivered <= 3:
-                flashes.append((sample, frame - delivered))
+            during, sample = made[-1]
+            reaction = frame - during - 1
+            if reaction <= 3:
+                flashes.append((sample, reaction))
     return flashes
 
 
-def read_samples(data, start, count):
-    """Left channel, 16-bit little-endian stereo."""
-    out = []
-    for i in range(start, min(start + count, len(data) // 4)):
-        out.append(struct.unpack_from("<h", data, 4 * i)[0])
-    return out
+def left_channel(data):
+    """The left channel of 16-bit little-endian stereo, as floats."""
+    return numpy.frombuffer(data, dtype="<i2")[0::2].astype(numpy.float64)
 
 
-def onset(data, threshold=2000, start=0):
-    frames = len(data) // 4
-    for i in range(start, frames):
-        if abs(struct.unpack_from("<h", data, 4 * i)[0]) >= threshold:
-            return i
-    return None
-
-
-def line_up(reference, monitor):
-    """The monitor frame that holds the reference's frame 0."""
-    r = onset(reference)
-    m = onset(monitor)
-    if r is None or m is None:
-        raise SystemExit("no sound found to line up")
-    # Refine by the best match of a stretch after the onset.
-    stretch = read_samples(reference, r, 4096)
-    best, best_lag = None, 0
-    for lag in range(-64, 65):
-        other = read_samples(monitor, m + lag, 4096)
-        if len(other) < len(stretch):
-            continue
-        score = sum(a * b for a, b in zip(stretch, other))
-        if best is None or score > best:
-            best, best_lag = score, lag
-    return m + best_lag - r
+def find_in(monitor, reference, sample, guess, reach=SEARCH_SECONDS):
+    """The monitor frame holding the reference's `sample`, searched within
+    `reach` seconds of `guess` by the best match of the sound from there."""
+    template = reference[sample : sample + MATCH_FRAMES]
+    lo = max(0, int(guess - reach * RATE))
+    hi = min(len(monitor), int(guess + reach * RATE) + MATCH_FRAMES)
+    segment = monitor[lo:hi]
+    if len(template) < MATCH_FRAMES or len(segment) < 2 * MATCH_FRAMES:
+        return None
+    # Normalised correlation at every lag, through the FFT.
+    size = 1 << int(numpy.ceil(numpy.log2(len(segment) + len(template))))
+    product = numpy.fft.irfft(numpy.fft.rfft(segment, size) * numpy.conj(numpy.fft.rfft(template, size)), size)
+    lags = len(segment) - len(template) + 1
+    energy = numpy.convolve(segment * segment, numpy.ones(len(template)), "valid")[:lags]
+    score = product[:lags] / numpy.sqrt(numpy.maximum(energy, 1e-9))
+    return lo + int(numpy.argmax(score))
 
 
 class Arrivals:
@@ -111,17 +104,17 @@ class Arrivals:
     through the earliest arrival nearby."""
 
     def __init__(self, path):
-        self.times, self.offsets = [], []
+        self.times, self.offsets, self.frames = [], [], []
         with open(path) as f:
             for line in f:
                 t, frames = line.split()
                 self.times.append(float(t))
+                self.frames.append(int(frames))
                 self.offsets.append(int(frames) - RATE * float(t))
 
     def played(self, frame):
-        # A first guess from the nearest arrival, then the best line nearby.
-        guess_i = bisect.bisect_left([o + RATE * t for t, o in zip(self.times, self.offsets)], frame)
-        guess_i = min(guess_i, len(self.times) - 1)
+        # The arrival that brought the frame, then the best line nearby.
+        guess_i = min(bisect.bisect_left(self.frames, frame), len(self.times) - 1)
         centre = self.times[guess_i]
         lo = bisect.bisect_left(self.times, centre - ARRIVAL_WINDOW)
         hi = bisect.bisect_right(self.times, centre + ARRIVAL_WINDOW)
@@ -154,15 +147,24 @@ def main():
     ref_dir, run_dir = sys.argv[1], sys.argv[2]
     flashes = reference_flashes(os.path.join(ref_dir, "frames"), os.path.join(ref_dir, "syncs.csv"))
     with wave.open(os.path.join(ref_dir, "sound.wav")) as w:
-        reference = w.readframes(w.getnframes())
+        reference = left_channel(w.readframes(w.getnframes()))
     with open(os.path.join(run_dir, "monitor.raw"), "rb") as f:
-        monitor = f.read()
-    shift = line_up(reference, monitor)
+        monitor = left_channel(f.read())
     arrivals = Arrivals(os.path.join(run_dir, "monitor.times"))
     whites = picture_whites(os.path.join(run_dir, "picture.txt"))
+    # The music's first sound, then each flash's sample from the one before:
+    # where the stream ran dry the sink played silence, and everything after
+    # comes that much later.
+    start = int(numpy.argmax(numpy.abs(reference) >= 2000))
+    shift = int(numpy.argmax(numpy.abs(monitor) >= 2000)) - start
     offsets, missing = [], 0
     for sample, reaction in flashes:
-        heard = arrivals.played(sample + shift)
+        found = find_in(monitor, reference, sample, sample + shift)
+        if found is None:
+            missing += 1
+            continue
+        shift = found - sample
+        heard = arrivals.played(found)
         expected = heard + reaction * PERIOD
         near = [t for t in whites if expected - 0.1 < t < expected + 0.2]
         if not near:
