@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/cycle_timing.h"
@@ -129,7 +131,13 @@ INSTANTIATE_TEST_SUITE_P(Graphs, GraphTest,
                                          Graph{"a long latency and a missed cycle", 0.15, {90}, {}, {}},
                                          Graph{"the same cycle timed twice", 0, {}, {40, 41}, {}},
                                          Graph{"the graph standing still", 0, {}, {}, {50, 51, 52, 53, 150}},
-                                         Graph{"a long latency and the graph standing still", 0.15, {}, {}, {70, 71}}));
+                                         Graph{"a long latency and the graph standing still", 0.15, {}, {}, {70, 71}}),
+                         [](const testing::TestParamInfo<Graph>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c != '\0'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 TEST(CycleTiming, MissedCycleBreaksTheRun) {
     CycleTiming timing(rate);
