@@ -48,45 +48,8 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-export XDG_RUNTIME_DIR="$work" HOME="$work" PULSE_RUNTIME_PATH="$work/pulse"
-unset PULSE_SERVER DISPLAY WAYLAND_DISPLAY SDL_AUDIODRIVER PULSE_LATENCY_MSEC
-
-wait_for() {  # wait_for WHAT COMMAND...
-    what=$1
-    shift
-    tries=0
-    until "$@" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 100 ]; then
-            echo "$what"
-            cat "$work/server.log"
-            exit 1
-        fi
-        sleep 0.1
-    done
-}
-
-case "$mode" in
-    pulseaudio)
-        pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-            -L module-null-sink -L module-native-protocol-unix >"$work/server.log" 2>&1 &
-        pids="$!"
-        wait_for "PulseAudio did not start" pactl info
-        ;;
-    pipewire)
-        pipewire >"$work/server.log" 2>&1 &
-        pids="$!"
-        wait_for "PipeWire did not start" test -S "$work/pipewire-0"
-        wireplumber >>"$work/server.log" 2>&1 &
-        pids="$pids $!"
-        pipewire-pulse >>"$work/server.log" 2>&1 &
-        pids="$pids $!"
-        wait_for "pipewire-pulse did not start" pactl info
-        wait_for "PipeWire made no null sink" pactl load-module module-null-sink sink_name=null
-        wait_for "PipeWire did not take the null sink" pactl set-default-sink null
-        ;;
-    *) echo "unknown server $mode"; exit 2 ;;
-esac
+. "$here/../sound_server.sh"
+start_sound_server "$mode" "$work"
 pactl info | grep -E '^(Server Name|Default Sink)' | tee "$run/server.txt"
 
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &

@@ -28,82 +28,16 @@ fi
 
 work=$(mktemp -d)
 chmod 700 "$work"
-servers=""
+pids=""
 cleanup() {
-    for pid in $servers; do kill "$pid" 2>/dev/null; done
-    for pid in $servers; do wait "$pid" 2>/dev/null; done
+    for pid in $pids; do kill "$pid" 2>/dev/null; done
+    for pid in $pids; do wait "$pid" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-
-export XDG_RUNTIME_DIR="$work" HOME="$work" PULSE_RUNTIME_PATH="$work/pulse"
-unset PULSE_SERVER DISPLAY WAYLAND_DISPLAY SDL_AUDIODRIVER PULSE_LATENCY_MSEC
-
-case "$mode" in
-    pulseaudio)
-        # As root it warns that it is meant for the system mode and goes on.
-        pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-            -L module-null-sink -L module-native-protocol-unix >"$work/server.log" 2>&1 &
-        servers="$!"
-        ;;
-    pipewire)
-        pipewire >"$work/server.log" 2>&1 &
-        servers="$!"
-        # The session manager and the pulse server give up when PipeWire
-        # is not there yet: wait for its socket.
-        tries=0
-        until [ -S "$work/pipewire-0" ]; do
-            tries=$((tries + 1))
-            if [ "$tries" -gt 100 ]; then
-                echo "PipeWire did not start:"
-                cat "$work/server.log"
-                exit 1
-            fi
-            sleep 0.1
-        done
-        wireplumber >>"$work/server.log" 2>&1 &
-        servers="$servers $!"
-        pipewire-pulse >>"$work/server.log" 2>&1 &
-        servers="$servers $!"
-        ;;
-    *) echo "unknown server $mode"; exit 2 ;;
-esac
-
-tries=0
-until pactl info >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then
-        echo "the $mode server did not start:"
-        cat "$work/server.log"
-        exit 1
-    fi
-    sleep 0.1
-done
-if [ "$mode" = pipewire ]; then
-    # The pulse server may answer before PipeWire can make nodes: try again.
-    tries=0
-    until pactl load-module module-null-sink sink_name=null >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 50 ]; then
-            echo "PipeWire made no null sink:"
-            cat "$work/server.log"
-            exit 1
-        fi
-        sleep 0.1
-    done
-    # And it may take a moment to offer the new sink as the default.
-    tries=0
-    until pactl set-default-sink null >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 50 ]; then
-            echo "PipeWire did not take the null sink as its default:"
-            cat "$work/server.log"
-            exit 1
-        fi
-        sleep 0.1
-    done
-fi
+. "$(dirname "$0")/../../../tools/sound_server.sh"
+start_sound_server "$mode" "$work"
 pactl info | grep -E '^(Server Name|Server Version|Default Sink)'
 
 (cd "$show" && exec env "$@" DEMO_SYNC_LOG="$work/sync.log" TERM=dumb "$demo" -loop </dev/null >"$work/demo.out" 2>&1) &
