@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/null_platform.h"
+#include "platform/null/null_host.h"
 #include "display/frame_clock.h"
 #include "display/screen.h"
 #include "driver/assets.h"
@@ -45,13 +45,13 @@ void run_scene(benchmark::State& state, void (*scene)(), std::vector<Cue> cues, 
         overlay_mask = symbol_masks[0];
         int waits = 0;
         size_t next = 0;
-        null_platform_on_wait([&] {
+        null_host_on_wait([&] {
             ++waits;
             while (next < cues.size() && cues[next].wait == waits)
                 on_music_sync(static_cast<uint32_t>(cues[next++].value), 0, 0);
         });
         scene();
-        null_platform_on_wait(nullptr);
+        null_host_on_wait(nullptr);
     }
     // Seconds per frame, shown with an SI prefix (u = microseconds).
     state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * passes,

@@ -1,5 +1,5 @@
-// The host interface: everything a platform (desktop, capture, the scripted
-// test host, the bench's null host) implements. The emulated PC in
+// The host interface: everything a host (the desktop, demo-capture, the web
+// page, the scripted test host, the null host) implements. The emulated PC in
 // platform/pc turns the program's ports, display memory and sound-kit calls
 // into these few calls; nothing else reaches a host. Each comment says who
 // calls it and what it takes.
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/music/music_engine.h"
+#include "platform/sound_format.h"
 
 // --- The display ---
 
@@ -46,24 +46,58 @@ enum class HostRead { ok, cannot_open, too_big, no_memory };
 // be opened or read, or is no regular file.
 HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& bytes);
 
-// --- Sound ---
+// --- Sound: the device ---
+//
+// The emulated PC owns the music: it mixes the stream, stamps each sync with
+// the stream sample it falls on and hands it to the program once the host
+// says that sample is heard. A host only opens a device in a format, moves
+// the samples the emulated PC mixes, and says which sample is heard now.
+// Stream samples count from the first sample mixed after host_audio_open.
 
 enum class HostSetup { accepted, cancelled, failed };
 // sound_config: the set-up, starting from the kit's defaults in `mix`, which
-// hold the choice when it is accepted.
+// hold the choice when it is accepted. The host keeps no copy: the format
+// comes back to it in host_audio_open, the interpolation goes to the mixer.
 HostSetup host_sound_setup(MixSettings& mix);
-// sound_init: opens the music output; false with a reason when the chosen
-// output cannot play (a host may fall back to silence and return true).
-bool host_audio_open(const MixSettings& mix, std::string& reason);
-// sound_play_module and every stop: plays `player` from its first sample,
-// or nothing with nullptr. Once it returns the host no longer touches the
-// player it played before.
-void host_audio_play(MusicPlayer* player);
-// After each frame wait: moves the syncs whose samples are heard by now (a
-// real host) or belong to the frames passed (a virtual clock) into `due`,
-// in order.
-void host_audio_take_heard_syncs(std::vector<TimedSync>& due);
-// sound_close and exit: closes the music output.
+
+// The emulated PC's mixer: writes the stream's next `frames` sample frames,
+// in the format the device was opened in, into `out`. A device that pulls
+// calls it from its own thread; a host that pushes calls it from its frame
+// wait (or from host_audio_heard). Never from two threads at once.
+using SoundMix = void (*)(void* out, size_t frames);
+// sound_init: opens the device in `format`, to play what `mix` gives; false
+// with a reason when the chosen output cannot play (a host may fall back to
+// silence, still asking for the samples, and return true).
+bool host_audio_open(const SoundFormat& format, SoundMix mix, std::string& reason);
+// After each frame wait: sets `sample` to the stream sample at the listener
+// now (every sample before it has been heard): a real device's estimate, or
+// a virtual clock's exact count. False when the device cannot say (lost, or
+// it has no clock); the emulated PC then holds the syncs back.
+bool host_audio_heard(uint64_t& sample);
+
+// What a play the emulated PC starts holds, for a host that warns or shows
+// progress.
+struct MusicPlay {
+    bool has_syncs;  // the module holds sync commands (without them the show never ends)
+    int length_ms;   // one pass through the song, 0 when unknown
+};
+// Returned by host_audio_music_changed when the device keeps every sample it
+// was given.
+constexpr uint64_t device_keeps_all = UINT64_MAX;
+// sound_play_module (with the play) and every stop (nullptr): the stream
+// carries the new music from the next sample mixed. Returns where that is:
+// a host that still holds mixed samples nobody has heard may drop them and
+// return the count it keeps, so the change is heard at once; any other
+// returns device_keeps_all.
+uint64_t host_audio_music_changed(const MusicPlay* play);
+
+enum class SyncStage {
+    mixed,  // stamped while mixing, on the thread that mixes
+    heard,  // handed to the program after a frame wait, on the program's thread
+};
+// Each sync, with its stream sample, for a host that logs them.
+void host_audio_note_sync(SyncStage stage, const TimedSync& sync);
+// sound_close and exit: closes the device. The mixer is not called again.
 void host_audio_close();
 
 // --- The console ---

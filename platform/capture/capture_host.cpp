@@ -1,13 +1,15 @@
 // The capture host: the show on a virtual display clock. Each frame wait
-// ends one display frame: its sound is made and written, its syncs logged
-// and handed to the kit, and the picture shown during it written.
+// ends one display frame: its sound is written and the picture shown during
+// it; the syncs heard in it are logged. The device keeps one display frame
+// mixed ahead of what it has written, as a real device holds a buffer, and
+// says exactly which sample the frames written reach.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/capture/capture_clock.h"
+#include "platform/display_clock.h"
 #include "platform/capture/capture_platform.h"
 #include "platform/capture/progress.h"
 #include "platform/disk_file.h"
@@ -26,12 +28,11 @@ struct CaptureState {
     Progress progress;
 
     int rate = 44100;
-    MusicPlayer* player = nullptr;
-    uint64_t play_start = 0;  // output sample at which the play began
-    uint64_t frame = 0;       // display frames ended so far
-    uint64_t samples = 0;     // sample frames made so far
-    std::vector<int16_t> audio;
-    std::vector<TimedSync> syncs;  // made in the frames passed, not yet taken
+    SoundMix mix = nullptr;
+    uint64_t frame = 0;          // display frames ended so far
+    uint64_t samples = 0;        // sample frames written so far: those of the frames ended
+    uint64_t stream_start = 0;   // the sample at which the device opened: the stream's first
+    std::vector<int16_t> ahead;  // sample frames mixed from `samples` on, not yet written
     uint8_t pixels[display_bytes] = {};
     uint8_t dac[768] = {};
     bool escape_pressed = false;
@@ -47,23 +48,27 @@ CaptureState state;
     std::exit(status);
 }
 
-// Ends display frame `state.frame`: its sound and syncs, and the picture
-// the display shows during it.
+// Mixes the stream on to the end of display frame `frame`.
+void mix_until_frame(uint64_t frame) {
+    const uint64_t mixed = state.samples + state.ahead.size() / 2;
+    const uint64_t end = samples_by_frame(frame + 1, static_cast<uint64_t>(state.rate));
+    if (state.mix == nullptr || end <= mixed) return;
+    const size_t old_size = state.ahead.size();
+    state.ahead.resize(old_size + static_cast<size_t>(end - mixed) * 2);
+    state.mix(state.ahead.data() + old_size, static_cast<size_t>(end - mixed));
+}
+
+// Ends display frame `state.frame`: its sound, and the picture the display
+// shows during it.
 void end_frame() {
     const uint64_t index = state.frame;
     const uint64_t end = samples_by_frame(index + 1, static_cast<uint64_t>(state.rate));
     const size_t count = static_cast<size_t>(end - state.samples);
-    state.audio.assign(count * 2, 0);
-    const size_t first_sync = state.syncs.size();
-    if (state.player != nullptr) music_render(state.player, state.audio.data(), count, state.syncs);
-    if (state.outputs != nullptr) {
-        state.outputs->write_audio(index, state.audio.data(), count);
-        for (size_t i = first_sync; i < state.syncs.size(); ++i) {
-            const TimedSync& sync = state.syncs[i];
-            state.outputs->log_sync(index, state.play_start + sync.sample, sync.position, sync.pattern, sync.row,
-                                    sync.channel, sync.value);
-        }
-    }
+    mix_until_frame(index + 1);
+    // Without an open device the frame is silent.
+    if (state.ahead.size() < count * 2) state.ahead.resize(count * 2, 0);
+    if (state.outputs != nullptr) state.outputs->write_audio(index, state.ahead.data(), count);
+    state.ahead.erase(state.ahead.begin(), state.ahead.begin() + static_cast<std::ptrdiff_t>(count * 2));
     state.samples = end;
     state.frame = index + 1;
 
@@ -141,41 +146,60 @@ HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>
 // Takes the defaults without asking; offline there is time for the best
 // interpolation.
 HostSetup host_sound_setup(MixSettings& mix) {
-    mix.rate = state.options.rate;
-    mix.interpolation = 2;
+    mix.format.rate = state.options.rate;
+    mix.interpolation = Interpolation::spline;
     return HostSetup::accepted;
 }
 
-bool host_audio_open(const MixSettings& mix, std::string&) {
-    state.rate = mix.rate;
+// The WAV file holds 16-bit stereo samples.
+bool host_audio_open(const SoundFormat& format, SoundMix mix, std::string& reason) {
+    if (!format.stereo || !format.sixteen_bit) {
+        reason = "demo-capture writes 16-bit stereo sound only";
+        return false;
+    }
+    state.rate = format.rate;
+    state.mix = mix;
+    state.ahead.clear();
+    state.stream_start = state.samples;
     return true;
 }
 
-void host_audio_play(MusicPlayer* player) {
-    state.player = player;
-    if (player == nullptr) return;
+bool host_audio_heard(uint64_t& sample) {
+    sample = state.samples - state.stream_start;
+    return true;
+}
+
+// What was mixed ahead is dropped: the new music starts with the next frame.
+uint64_t host_audio_music_changed(const MusicPlay* play) {
+    state.ahead.clear();
+    const uint64_t kept = state.samples - state.stream_start;
+    if (play == nullptr) return kept;
     // Only the module's syncs end the scenes: without them a capture of one
     // or more cycles would run for ever.
-    if (music_sync_commands(music_player_module(player)).empty() && state.cycles != 0) {
+    if (!play->has_syncs && state.cycles != 0) {
         const std::string message = "the module has no sync commands: the show will not end by itself";
         if (state.options.max_frames == 0) fail(message + "; use --max-frames N", capture_status_bad_use);
         std::fprintf(stderr, "demo-capture: %s; it ends at --max-frames %llu\n", message.c_str(),
                      static_cast<unsigned long long>(state.options.max_frames));
     }
-    state.play_start = state.samples;
-    const int length_ms = music_song_length_ms(player);
-    if (state.options.max_frames == 0 && state.cycles > 0 && length_ms > 0) {
-        const uint64_t ms = static_cast<uint64_t>(length_ms) * static_cast<uint64_t>(state.cycles);
-        state.progress.set_total(state.frame + ms * capture_rate_numerator / (capture_rate_denominator * 1000));
+    if (state.options.max_frames == 0 && state.cycles > 0 && play->length_ms > 0) {
+        const uint64_t ms = static_cast<uint64_t>(play->length_ms) * static_cast<uint64_t>(state.cycles);
+        state.progress.set_total(state.frame + ms * display_rate_numerator / (display_rate_denominator * 1000));
     }
+    return kept;
 }
 
-void host_audio_take_heard_syncs(std::vector<TimedSync>& due) {
-    due.insert(due.end(), state.syncs.begin(), state.syncs.end());
-    state.syncs.clear();
+// Each sync in the display frame just ended, where the program hears it.
+void host_audio_note_sync(SyncStage stage, const TimedSync& sync) {
+    if (stage != SyncStage::heard || state.outputs == nullptr || state.frame == 0) return;
+    state.outputs->log_sync(state.frame - 1, state.stream_start + sync.sample, sync.position, sync.pattern, sync.row, sync.channel,
+                            sync.value);
 }
 
-void host_audio_close() { state.player = nullptr; }
+void host_audio_close() {
+    state.mix = nullptr;
+    state.ahead.clear();
+}
 
 void host_console_write(const char* text, size_t length) { std::fwrite(text, 1, length, stdout); }
 

@@ -1,8 +1,9 @@
-// Where the music goes: the desktop's sound server (PipeWire, or PulseAudio), which says when each
-// frame is heard; an SDL audio device, whose requests for more give an
-// estimate of it; or, with no device, silent rendering paced by the clock.
-// Every way the syncs the music engine stamps with output samples are held
-// back until those samples are being heard.
+// Where the stream goes: the desktop's sound server (PipeWire, or
+// PulseAudio), which says when each frame is heard; an SDL audio device,
+// whose requests for more give an estimate of it; or, with no device, a
+// silent one that takes the stream as fast as the steady clock runs. Every
+// way the device asks the emulated PC's mixer for the samples and answers
+// which stream frame is heard now.
 #pragma once
 
 #include <SDL.h>
@@ -13,61 +14,49 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/kit_settings.h"
 #include "platform/desktop/pipewire_output.h"
 #include "platform/desktop/playback_clock.h"
 #include "platform/desktop/pulse_output.h"
+#include "platform/desktop/setup_choice.h"
 #include "platform/desktop/sync_log.h"
-#include "platform/desktop/sync_schedule.h"
-#include "platform/music/music_engine.h"
+#include "platform/host.h"
 
 enum class SoundPath { server, sdl, silent };
 
 class AudioOutput {
 public:
-    // Opens the device the settings name; OutputDevice::none opens nothing
-    // and renders silently. False, with a reason, when the device fails.
-    bool open(const KitSettings& settings, std::string& reason);
+    // Opens the device chosen, in `format`, to play what `mix` gives;
+    // OutputDevice::none opens nothing and plays silently. False, with a
+    // reason, when the device fails.
+    bool open(const SetupChoice& choice, const SoundFormat& format, SoundMix mix, std::string& reason);
     void close();
-    bool silent() const { return path_ == SoundPath::silent; }
     SoundPath path() const { return path_; }
 
-    // Plays this player from its first frame; the previous one, if any, is
-    // handed back to be stopped.
-    MusicPlayer* start(MusicPlayer* player);
-    // Stops playing and hands the player back (nullptr when none played).
-    MusicPlayer* stop();
-
-    // Called at every display frame: moves the syncs whose samples are
-    // being heard now into `due`. Without a device it first renders the
-    // music up to the present moment.
-    void take_due_syncs(std::vector<TimedSync>& due);
+    // Stream frames heard now. Without a device it first takes the stream
+    // from the mixer up to the present moment.
+    uint64_t heard();
+    // For the sync log, when DEMO_SYNC_LOG names one.
+    void note_sync(SyncStage stage, const TimedSync& sync);
 
 private:
     static void SDLCALL fill(void* self, Uint8* stream, int length);
     static void fill_stream(void* self, void* out, size_t frames);
     static void log_report(void* self, const ServerReport& report);
-    bool open_sdl(const KitSettings& settings, std::string& reason);
-    void render_silently_until_now();
+    bool open_sdl(const SetupChoice& choice, std::string& reason);
+    void mix_silently_until_now();
 
     SoundPath path_ = SoundPath::silent;
     SDL_AudioDeviceID device_ = 0;
     PipeWireOutput pipewire_;  // where the sound server is PipeWire's
     PulseOutput server_;       // any other sound server
     SyncLog log_;
-    int rate_ = 44100;
-    unsigned frame_bytes_ = 4;
-    uint8_t silence_ = 0;
-    uint32_t buffer_frames_ = 0;
+    SoundFormat format_;
+    SoundMix mix_ = nullptr;
+    std::chrono::steady_clock::time_point opened_;
+    double asked_ = 0;  // when heard() was last asked, on the steady clock
 
-    std::mutex mutex_;  // guards everything below; the device callback takes it
-    MusicPlayer* player_ = nullptr;
-    SyncSchedule schedule_;
-    std::vector<TimedSync> rendered_;
-    uint64_t handed_ = 0;         // frames of the current player handed to the device
-    uint64_t stream_frames_ = 0;  // frames handed to the server since the stream began
-    uint64_t first_frame_ = 0;    // the stream frame at which the current player began
+    std::mutex mutex_;  // guards what follows: the SDL device's thread hands over
+    uint64_t handed_ = 0;  // stream frames handed to the SDL or the silent device
     PlaybackClock clock_{512, 44100};
-    std::chrono::steady_clock::time_point play_start_;
     std::vector<uint8_t> scratch_;
 };

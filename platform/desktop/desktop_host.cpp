@@ -1,7 +1,8 @@
 // The desktop host: the picture in a window or, when no window can be
 // opened or the user chose so, in the terminal; the keys of either; the
-// music through SDL audio (or silently); the set-up screen and the console
-// in the terminal; and a display clock the frame wait sleeps on.
+// sound device (the sound server, SDL audio, or silence); the set-up screen
+// and the console in the terminal; and a display clock the frame wait
+// sleeps on.
 #include <SDL.h>
 
 #include <chrono>
@@ -11,8 +12,8 @@
 
 #include "platform/desktop/audio_output.h"
 #include "platform/desktop/frame_timer.h"
-#include "platform/desktop/kit_settings.h"
 #include "platform/desktop/scan_codes.h"
+#include "platform/desktop/setup_choice.h"
 #include "platform/desktop/setup_screen.h"
 #include "platform/desktop/terminal.h"
 #include "platform/desktop/terminal_display.h"
@@ -32,7 +33,7 @@ constexpr int exit_display_lost = 3;
 constexpr int key_enter = 13;
 constexpr int key_escape = 27;
 
-KitSettings settings;
+SetupChoice choice;  // what the set-up screen chose: the device and the display
 AudioOutput output;
 FrameTimer timer;
 int32_t timer_rate = 0;             // of the running display clock, 0 before it starts
@@ -51,7 +52,7 @@ void print(const std::string& text) {
 // can be had, or else the other; says in one line when the window could not
 // be had and what happens instead.
 void open_display() {
-    if (settings.display == DisplayChoice::terminal && terminal_display_open()) return;
+    if (choice.display == DisplayChoice::terminal && terminal_display_open()) return;
     if (window_open()) return;
     const std::string failure = window_open_failure();
     if (failure.empty()) {
@@ -147,41 +148,48 @@ HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>
     return read_disk_file(name, max_bytes, bytes);
 }
 
+// The mixing choice goes back to the emulated PC; the device and display
+// choices stay here.
 HostSetup host_sound_setup(MixSettings& mix) {
     terminal_install_handlers();
     terminal_enter_raw();
-    settings = KitSettings{};
-    settings.mix = mix;
-    if (run_setup_screen(settings) != SetupOutcome::accepted) return HostSetup::cancelled;
-    mix = settings.mix;
+    SetupChoice shown;
+    shown.mix = mix;
+    if (run_setup_screen(shown) != SetupOutcome::accepted) return HostSetup::cancelled;
+    mix = shown.mix;
+    choice = shown;
     return HostSetup::accepted;
 }
 
-bool host_audio_open(const MixSettings& mix, std::string& reason) {
-    settings.mix = mix;
-    if (output.open(settings, reason)) return true;
+bool host_audio_open(const SoundFormat& format, SoundMix mix, std::string& reason) {
+    if (output.open(choice, format, mix, reason)) return true;
     // A device the user picked by name must work; the system's default may
     // be missing (no sound card, no sound server), and then the show goes
     // on without sound.
-    if (settings.device == OutputDevice::named) {
-        reason = "\"" + settings.device_name + "\": " + reason;
+    if (choice.device == OutputDevice::named) {
+        reason = "\"" + choice.device_name + "\": " + reason;
         return false;
     }
     std::printf("No usable sound device (%s): the show runs without sound.\n", reason.c_str());
     std::fflush(stdout);
-    KitSettings silent = settings;
+    SetupChoice silent = choice;
     silent.device = OutputDevice::none;
-    output.open(silent, reason);
+    output.open(silent, format, mix, reason);
     return true;
 }
 
-void host_audio_play(MusicPlayer* player) {
-    if (player != nullptr && music_sync_commands(music_player_module(player)).empty())
-        print("The module has no sync commands: the show will not end by itself; Esc ends it.\n");
-    output.start(player);
+bool host_audio_heard(uint64_t& sample) {
+    sample = output.heard();
+    return true;
 }
 
-void host_audio_take_heard_syncs(std::vector<TimedSync>& due) { output.take_due_syncs(due); }
+uint64_t host_audio_music_changed(const MusicPlay* play) {
+    if (play != nullptr && !play->has_syncs)
+        print("The module has no sync commands: the show will not end by itself; Esc ends it.\n");
+    return device_keeps_all;
+}
+
+void host_audio_note_sync(SyncStage stage, const TimedSync& sync) { output.note_sync(stage, sync); }
 
 void host_audio_close() {
     timer.stop();

@@ -150,13 +150,13 @@ void PipeWireOutput::report(const ServerReport& report) {
     if (hook_) hook_(fill_context_, report);
 }
 
-bool PipeWireOutput::open(const MixSettings& mix, Fill fill, ReportHook hook, void* context, std::string& reason) {
+bool PipeWireOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, void* context, std::string& reason) {
     close();
     fill_ = fill;
     hook_ = hook;
     fill_context_ = context;
-    rate_ = mix.rate;
-    frame_bytes_ = (mix.stereo ? 2u : 1u) * (mix.sixteen_bit ? 2u : 1u);
+    rate_ = format.rate;
+    frame_bytes_ = format.frame_bytes();
     written_ = 0;
     timing_ = CycleTiming(rate_);
     cycle_seconds_ = 0;
@@ -201,20 +201,20 @@ bool PipeWireOutput::open(const MixSettings& mix, Fill fill, ReportHook hook, vo
     }
     pw_stream_add_listener(library.stream, &library.stream_listener, &library.stream_events, this);
 
-    spa_audio_info_raw format{};
-    format.format = mix.sixteen_bit ? SPA_AUDIO_FORMAT_S16 : SPA_AUDIO_FORMAT_U8;
-    format.rate = static_cast<uint32_t>(rate_);
-    format.channels = mix.stereo ? 2 : 1;
-    if (mix.stereo) {
-        format.position[0] = SPA_AUDIO_CHANNEL_FL;
-        format.position[1] = SPA_AUDIO_CHANNEL_FR;
+    spa_audio_info_raw raw{};
+    raw.format = format.sixteen_bit ? SPA_AUDIO_FORMAT_S16 : SPA_AUDIO_FORMAT_U8;
+    raw.rate = static_cast<uint32_t>(rate_);
+    raw.channels = format.stereo ? 2 : 1;
+    if (format.stereo) {
+        raw.position[0] = SPA_AUDIO_CHANNEL_FL;
+        raw.position[1] = SPA_AUDIO_CHANNEL_FR;
     } else {
-        format.position[0] = SPA_AUDIO_CHANNEL_MONO;
+        raw.position[0] = SPA_AUDIO_CHANNEL_MONO;
     }
     uint8_t pod_space[1024];
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, pod_space, sizeof pod_space);
-    const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+    const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &raw)};
     // The process callback runs on PipeWire's own thread, within the cycle
     // that takes what it renders.
     const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |

@@ -20,7 +20,7 @@
 
 #include "platform/desktop/cycle_timing.h"
 #include "platform/desktop/heard_clock.h"
-#include "platform/music/music_engine.h"
+#include "platform/sound_format.h"
 
 class PipeWireOutput {
 public:
@@ -34,7 +34,7 @@ public:
     // Connects to the PipeWire daemon and plays what `fill` renders on the
     // default sink. False with a reason when there is no daemon, or the
     // stream does not start within a second or two.
-    bool open(const MixSettings& mix, Fill fill, ReportHook hook, void* context, std::string& reason);
+    bool open(const SoundFormat& format, Fill fill, ReportHook hook, void* context, std::string& reason);
     void close();
     bool is_open() const;
     // Frames of the stream heard now; `seconds` is set to now on the steady

@@ -148,13 +148,13 @@ void PulseOutput::fail_open(std::string& reason, const std::string& what) {
     close();
 }
 
-bool PulseOutput::open(const MixSettings& mix, Fill fill, ReportHook hook, void* context, std::string& reason) {
+bool PulseOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, void* context, std::string& reason) {
     close();
     fill_ = fill;
     hook_ = hook;
     fill_context_ = context;
-    rate_ = mix.rate;
-    frame_bytes_ = (mix.stereo ? 2u : 1u) * (mix.sixteen_bit ? 2u : 1u);
+    rate_ = format.rate;
+    frame_bytes_ = format.frame_bytes();
     written_ = 0;
     timing_asked_ = false;
     {
@@ -192,9 +192,9 @@ bool PulseOutput::open(const MixSettings& mix, Fill fill, ReportHook hook, void*
     }
 
     pa_sample_spec sample_format{};
-    sample_format.format = mix.sixteen_bit ? PA_SAMPLE_S16NE : PA_SAMPLE_U8;
+    sample_format.format = format.sixteen_bit ? PA_SAMPLE_S16NE : PA_SAMPLE_U8;
     sample_format.rate = static_cast<uint32_t>(rate_);
-    sample_format.channels = mix.stereo ? 2 : 1;
+    sample_format.channels = format.stereo ? 2 : 1;
     stream_ = pa_stream_new(context_, "Vexalune", &sample_format, nullptr);
     if (stream_ == nullptr) return fail_open(reason, "the server refused the stream"), false;
     pa_stream_set_state_callback(stream_, &PulseOutput::stream_changed, this);

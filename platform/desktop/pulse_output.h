@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/desktop/heard_clock.h"
-#include "platform/music/music_engine.h"
+#include "platform/sound_format.h"
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -39,7 +39,7 @@ public:
     ~PulseOutput() { close(); }
     // Connects to the server's default sink and starts playing what `fill`
     // renders. False with a reason when there is no server or it refuses.
-    bool open(const MixSettings& mix, Fill fill, ReportHook hook, void* context, std::string& reason);
+    bool open(const SoundFormat& format, Fill fill, ReportHook hook, void* context, std::string& reason);
     void close();
     bool is_open() const { return mainloop_ != nullptr; }
     // Frames of the stream heard now; `seconds` is set to now on the steady

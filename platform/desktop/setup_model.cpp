@@ -24,7 +24,15 @@ constexpr OutputMode modes[] = {
     {"Stereo, 16 bits", true, true},
 };
 
-constexpr const char* interpolations[] = {"None", "Linear", "Spline"};
+struct InterpolationName {
+    const char* name;
+    Interpolation interpolation;
+};
+constexpr InterpolationName interpolations[] = {
+    {"None", Interpolation::nearest},
+    {"Linear", Interpolation::linear},
+    {"Spline", Interpolation::spline},
+};
 
 const std::string sdl_audio = "SDL audio";
 
@@ -37,7 +45,7 @@ constexpr int count_of(const T (&)[n]) {
 
 }  // namespace
 
-SetupModel::SetupModel(const KitSettings& current, std::vector<std::string> devices, bool offer_display,
+SetupModel::SetupModel(const SetupChoice& current, std::vector<std::string> devices, bool offer_display,
                        std::string sound_server)
     : devices_(std::move(devices)), sound_server_(std::move(sound_server)), line_count_(offer_display ? 5 : 4) {
     // Device values: 0 the system's default, 1..n the named devices, n+1 no sound.
@@ -51,14 +59,16 @@ SetupModel::SetupModel(const KitSettings& current, std::vector<std::string> devi
 
     values_[line_rate] = 1;
     for (int i = 0; i < count_of(rates); ++i)
-        if (rates[i] == current.mix.rate) values_[line_rate] = i;
+        if (rates[i] == current.mix.format.rate) values_[line_rate] = i;
 
     values_[line_mode] = 3;
     for (int i = 0; i < count_of(modes); ++i)
-        if (modes[i].stereo == current.mix.stereo && modes[i].sixteen_bit == current.mix.sixteen_bit)
+        if (modes[i].stereo == current.mix.format.stereo && modes[i].sixteen_bit == current.mix.format.sixteen_bit)
             values_[line_mode] = i;
 
-    values_[line_interpolation] = std::clamp(current.mix.interpolation, 0, count_of(interpolations) - 1);
+    values_[line_interpolation] = 1;
+    for (int i = 0; i < count_of(interpolations); ++i)
+        if (interpolations[i].interpolation == current.mix.interpolation) values_[line_interpolation] = i;
     values_[line_display] = current.display == DisplayChoice::terminal ? 1 : 0;
 }
 
@@ -100,13 +110,13 @@ std::string SetupModel::value_text(int line) const {
             return devices_[static_cast<size_t>(value - 1)] + " (" + sdl_audio + ")";
         case line_rate: return std::to_string(rates[value]) + " Hz";
         case line_mode: return modes[value].name;
-        case line_interpolation: return interpolations[value];
+        case line_interpolation: return interpolations[value].name;
         default: return displays[value];
     }
 }
 
-KitSettings SetupModel::settings() const {
-    KitSettings chosen;
+SetupChoice SetupModel::settings() const {
+    SetupChoice chosen;
     const int device = values_[line_device];
     if (device == 0) {
         chosen.device = OutputDevice::system_default;
@@ -116,10 +126,10 @@ KitSettings SetupModel::settings() const {
         chosen.device = OutputDevice::named;
         chosen.device_name = devices_[static_cast<size_t>(device - 1)];
     }
-    chosen.mix.rate = rates[values_[line_rate]];
-    chosen.mix.stereo = modes[values_[line_mode]].stereo;
-    chosen.mix.sixteen_bit = modes[values_[line_mode]].sixteen_bit;
-    chosen.mix.interpolation = values_[line_interpolation];
+    chosen.mix.format.rate = rates[values_[line_rate]];
+    chosen.mix.format.stereo = modes[values_[line_mode]].stereo;
+    chosen.mix.format.sixteen_bit = modes[values_[line_mode]].sixteen_bit;
+    chosen.mix.interpolation = interpolations[values_[line_interpolation]].interpolation;
     chosen.display = values_[line_display] == 1 ? DisplayChoice::terminal : DisplayChoice::window;
     return chosen;
 }

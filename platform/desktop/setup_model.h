@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/kit_settings.h"
+#include "platform/desktop/setup_choice.h"
 
 enum class SetupKey { up, down, left, right, enter, escape, other };
 enum class SetupOutcome { open, accepted, cancelled };
@@ -19,7 +19,7 @@ public:
     // `sound_server` names the sound server the default device plays
     // through (empty: none answers, so it is SDL audio's default); the
     // device line says which way the sound goes.
-    SetupModel(const KitSettings& current, std::vector<std::string> devices, bool offer_display = false,
+    SetupModel(const SetupChoice& current, std::vector<std::string> devices, bool offer_display = false,
                std::string sound_server = {});
 
     int line_count() const { return line_count_; }
@@ -31,7 +31,7 @@ public:
     const char* line_title(int line) const;
     std::string value_text(int line) const;
     // The settings as the lines now stand.
-    KitSettings settings() const;
+    SetupChoice settings() const;
 
 private:
     int value_count(int line) const;

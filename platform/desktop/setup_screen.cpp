@@ -62,7 +62,7 @@ SetupKey setup_key(const TerminalKey& key) {
 
 }  // namespace
 
-SetupOutcome run_setup_screen(KitSettings& settings) {
+SetupOutcome run_setup_screen(SetupChoice& settings) {
     if (!terminal_can_draw()) return SetupOutcome::accepted;
 
     // The display is a choice only when both a window and the terminal can

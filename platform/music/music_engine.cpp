@@ -33,6 +33,15 @@ struct MusicPlayer {
 
 namespace {
 
+int interpolation_mode(Interpolation interpolation) {
+    switch (interpolation) {
+        case Interpolation::nearest: return XMP_INTERP_NEAREST;
+        case Interpolation::linear: return XMP_INTERP_LINEAR;
+        case Interpolation::spline: return XMP_INTERP_SPLINE;
+    }
+    return XMP_INTERP_LINEAR;
+}
+
 constexpr char xm_signature[] = "Extended Module: ";
 
 // Reads a module file: only a regular file (a FIFO or a device would block
@@ -200,29 +209,30 @@ MusicPlayer* music_start(MusicModule* module, const MixSettings& settings, bool 
         error = kit_error_bad_handle;
         return nullptr;
     }
-    if (settings.rate < XMP_MIN_SRATE || settings.rate > XMP_MAX_SRATE) return nullptr;
+    const SoundFormat& sound = settings.format;
+    if (sound.rate < XMP_MIN_SRATE || sound.rate > XMP_MAX_SRATE) return nullptr;
     int format = 0;
-    if (!settings.stereo) format |= XMP_FORMAT_MONO;
-    if (!settings.sixteen_bit) format |= XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED;
+    if (!sound.stereo) format |= XMP_FORMAT_MONO;
+    if (!sound.sixteen_bit) format |= XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED;
 
     auto* player = new MusicPlayer;
     player->module = module;
     player->loop = loop;
-    player->frame_bytes = (settings.stereo ? 2u : 1u) * (settings.sixteen_bit ? 2u : 1u);
-    player->silence = settings.sixteen_bit ? 0 : 0x80;
+    player->frame_bytes = sound.frame_bytes();
+    player->silence = sound.silence_byte();
     player->context = xmp_create_context();
     if (!load_into(player->context, *module)) {
         xmp_free_context(player->context);
         delete player;
         return nullptr;
     }
-    if (xmp_start_player(player->context, settings.rate, format) != 0) {
+    if (xmp_start_player(player->context, sound.rate, format) != 0) {
         xmp_release_module(player->context);
         xmp_free_context(player->context);
         delete player;
         return nullptr;
     }
-    xmp_set_player(player->context, XMP_PLAYER_INTERP, std::clamp(settings.interpolation, 0, 2));
+    xmp_set_player(player->context, XMP_PLAYER_INTERP, interpolation_mode(settings.interpolation));
     // XM panning is played as the module sets it, without narrowing.
     xmp_set_player(player->context, XMP_PLAYER_MIX, 100);
     xmp_frame_info info;

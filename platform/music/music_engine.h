@@ -1,13 +1,15 @@
-// The music side of the sound kit shared by the desktop and the capture
-// platforms: loading an XM module, reading its sync commands (effect W) out
-// of the pattern data, and rendering it tick by tick with each sync placed
-// at the output sample where its row's tick begins.
+// The music engine under the emulated PC's sound kit: loading an XM module,
+// reading its sync commands (effect W) out of the pattern data, and
+// rendering it tick by tick with each sync placed at the player's sample
+// where its row's tick begins.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/sound_format.h"
 
 // Error codes of the sound kit; 0 is no error.
 enum KitError : int {
@@ -34,23 +36,6 @@ struct SyncCommand {
     uint8_t value;
 };
 
-// A sync command placed on the output timeline.
-struct TimedSync {
-    uint64_t sample;    // output sample frame at which the row's tick begins
-    uint32_t position;  // song position (order index)
-    uint32_t pattern;
-    uint32_t row;
-    uint32_t channel;
-    uint8_t value;
-};
-
-struct MixSettings {
-    int rate = 44100;  // sample frames per second
-    bool stereo = true;
-    bool sixteen_bit = true;
-    int interpolation = 1;  // 0 nearest, 1 linear, 2 spline
-};
-
 // Finds every W command in an XM file's pattern data, in pattern, row,
 // channel order, and clears them (effect type and parameter) in the bytes so
 // the player does not hear them. Bounds-checked: reads nothing outside the
@@ -75,9 +60,7 @@ struct MusicPlayer;
 // Starts playing from the beginning; with loop, restarts at the module's
 // restart position for ever.
 MusicPlayer* music_start(MusicModule* module, const MixSettings& settings, bool loop, int& error);
-// Renders exactly `frames` sample frames (interleaved left, right when
-// stereo; 16-bit samples signed in the machine's byte order, 8-bit samples
-// unsigned with 128 as silence) and appends the syncs whose tick begins
+// Renders exactly `frames` sample frames in the settings' format and appends the syncs whose tick begins
 // within them, in delivery order. Without loop, silence follows the end.
 void music_render(MusicPlayer* player, void* out, size_t frames, std::vector<TimedSync>& syncs);
 uint64_t music_frames_rendered(const MusicPlayer* player);

@@ -68,6 +68,10 @@ int probe_fault(const std::string& call) {
     return probe != nullptr && probe->fault != nullptr ? probe->fault(call) : 0;
 }
 
+void probe_mixed(uint64_t first, size_t frames, std::vector<TimedSync>& syncs) {
+    if (probe != nullptr && probe->mixed != nullptr) probe->mixed(first, frames, syncs);
+}
+
 void machine_set_video_mode(int mode) {
     if (probe_installed()) probe_note("set_video_mode " + std::to_string(mode));
     vga_set_mode(mode);

@@ -1,10 +1,15 @@
 // A test's view into the emulated PC: every sound-kit call and adapter
-// operation the program makes, by name, and a way to make a kit call fail
-// as a broken sound device would. Only the scripted test host installs one.
+// operation the program makes, by name, a way to make a kit call fail as a
+// broken sound device would, and syncs to add to the music as it is mixed.
+// Only the scripted test host installs one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/sound_format.h"
 
 struct MachineProbe {
     // Called with "sound_init", "sound_set_music_sync on", "set_video_mode 19",
@@ -16,6 +21,10 @@ struct MachineProbe {
     int (*fault)(const std::string& call) = nullptr;
     // Called with every port write.
     void (*port_out)(uint16_t port, uint8_t value) = nullptr;
+    // Called as each piece of a play is mixed, with the stream sample it
+    // begins at and its length: appends syncs, stamped with their stream
+    // sample, as if the music held them.
+    void (*mixed)(uint64_t first, size_t frames, std::vector<TimedSync>& syncs) = nullptr;
 };
 
 // Installs the probe (nullptr removes it).

@@ -1,8 +1,9 @@
 // The sound kit as the program sees it (platform/sound_kit.h), written once
 // for every host: settings, the last error and its message, modules and
 // plays checked by handle, the frame timer's callbacks, and the music syncs
-// delivered before each frame's retrace callback. The host plays the music
-// and says which syncs are heard.
+// delivered before each frame's retrace callback. The music goes out
+// through the sound stream (sound_stream.h), which mixes it and says which
+// syncs are heard.
 #include "platform/sound_kit.h"
 
 #include <set>
@@ -12,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/music/music_engine.h"
 #include "platform/pc/pc_internal.h"
+#include "platform/pc/sound_stream.h"
 
 struct SoundModule {
     MusicModule* music;
@@ -53,10 +55,7 @@ bool enter(const std::string& call) { return enter(call, call); }
 
 void stop_playing() {
     kit.sync_callback = nullptr;
-    if (kit.player != nullptr) {
-        host_audio_play(nullptr);
-        music_stop(kit.player);
-    }
+    if (kit.player != nullptr) music_stop(stream_play(nullptr));
     kit.player = nullptr;
     kit.playing_module = nullptr;
     kit.play_handle = 0;
@@ -79,7 +78,7 @@ void close_kit() {
         delete module;
     }
     kit.modules.clear();
-    if (kit.initialised) host_audio_close();
+    if (kit.initialised) stream_close();
     kit.initialised = false;
 }
 
@@ -89,7 +88,7 @@ int32_t kit_timer_rate() { return kit.timer_callbacks[0] != nullptr ? kit.timer_
 
 void kit_frames_passed(uint32_t frames) {
     heard_syncs.clear();
-    host_audio_take_heard_syncs(heard_syncs);
+    stream_take_heard(heard_syncs);
     for (const TimedSync& sync : heard_syncs)
         if (kit.sync_callback != nullptr) kit.sync_callback(sync.value, sync.position, sync.row);
     for (uint32_t i = 0; i < frames; ++i)
@@ -140,7 +139,7 @@ bool sound_init() {
     if (!enter("sound_init")) return false;
     if (kit.initialised) return true;
     std::string reason;
-    if (!host_audio_open(kit.mix, reason)) return fail(kit_error_no_device, reason);
+    if (!stream_open(kit.mix.format, reason)) return fail(kit_error_no_device, reason);
     kit.initialised = true;
     return true;
 }
@@ -192,7 +191,7 @@ int32_t sound_play_module(SoundModule* module, bool loop) {
     MusicPlayer* player = music_start(module->music, kit.mix, loop, error);
     if (player == nullptr) return fail(error == kit_ok ? kit_error_player : error), 0;
     kit.player = player;
-    host_audio_play(player);
+    stream_play(player);
     kit.playing_module = module;
     kit.play_handle = ++kit.last_handle;
     return kit.play_handle;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/disk_file.h"
+#include "platform/display_clock.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/music/tests/xm_writer.h"
@@ -31,6 +32,13 @@ struct State {
     bool keep_pixels = true;
     bool log_ports = false;
     uint32_t frame = 0;
+    // The sound device: it keeps one display frame mixed ahead of the
+    // frames passed, and hears exactly the samples of the frames passed.
+    SoundFormat format;
+    SoundMix mix = nullptr;
+    uint64_t stream_start = 0;  // the frame the device opened at: the stream's first sample
+    uint64_t mixed = 0;         // stream samples mixed
+    std::vector<uint8_t> scratch;
 
     std::vector<std::string> calls;
     std::vector<FrameUpload> frames;
@@ -76,7 +84,41 @@ void port_out(uint16_t port, uint8_t value) {
     if (state.log_ports) state.ports.emplace_back(port, value);
 }
 
-const MachineProbe probe{note, fault, port_out};
+uint64_t stream_samples_by_frame(uint64_t frame) {
+    const uint64_t rate = static_cast<uint64_t>(state.format.rate);
+    return samples_by_frame(frame, rate) - samples_by_frame(state.stream_start, rate);
+}
+
+// A sync scripted for frame F reaches the program after the wait that
+// counts frame F: its sample is the first of the display frame F - 1
+// ends.
+uint64_t stream_sample_of(uint32_t frame) {
+    const uint64_t ends = std::max<uint64_t>(frame, state.stream_start + 1) - 1;
+    return stream_samples_by_frame(ends);
+}
+
+// The scripted syncs are the music's: each is stamped as the piece of the
+// stream that holds its sample is mixed.
+void add_scripted_syncs(uint64_t first, size_t frames, std::vector<TimedSync>& syncs) {
+    while (state.next_sync < state.syncs.size() &&
+           stream_sample_of(state.syncs[state.next_sync].frame) < first + frames) {
+        const SyncEvent event = state.syncs[state.next_sync++];
+        const uint64_t sample = std::max(stream_sample_of(event.frame), first);
+        syncs.push_back({sample, 0, 0, 0, 0, static_cast<uint8_t>(event.value)});
+    }
+}
+
+// Mixes the stream on to the end of display frame `frame`.
+void mix_until_frame(uint64_t frame) {
+    const uint64_t end = stream_samples_by_frame(frame + 1);
+    if (state.mix == nullptr || end <= state.mixed) return;
+    const size_t count = static_cast<size_t>(end - state.mixed);
+    state.scratch.resize(count * state.format.frame_bytes());
+    state.mixed = end;
+    state.mix(state.scratch.data(), count);
+}
+
+const MachineProbe probe{note, fault, port_out, add_scripted_syncs};
 
 }  // namespace
 
@@ -139,6 +181,7 @@ uint32_t host_wait_frame(int32_t rate_millihz) {
     ++state.wait_index;
     for (int i = 0; i < frames; ++i)
         if (++state.frame > state.frame_limit) throw ScriptedHang{"frame limit passed"};
+    scripted::mix_until_frame(state.frame);
     return static_cast<uint32_t>(frames);
 }
 
@@ -164,19 +207,32 @@ HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>
 
 HostSetup host_sound_setup(MixSettings&) { return state.setup_cancelled ? HostSetup::cancelled : HostSetup::accepted; }
 
-bool host_audio_open(const MixSettings&, std::string&) { return true; }
-
-void host_audio_play(MusicPlayer*) {}
-
-// The scripted syncs of the frames passed, whether or not a play runs.
-void host_audio_take_heard_syncs(std::vector<TimedSync>& due) {
-    while (state.next_sync < state.syncs.size() && state.syncs[state.next_sync].frame <= state.frame) {
-        const scripted::SyncEvent event = state.syncs[state.next_sync++];
-        due.push_back({0, 0, 0, 0, 0, static_cast<uint8_t>(event.value)});
-    }
+bool host_audio_open(const SoundFormat& format, SoundMix mix, std::string&) {
+    state.format = format;
+    state.mix = mix;
+    state.stream_start = state.frame;
+    state.mixed = 0;
+    return true;
 }
 
-void host_audio_close() {}
+bool host_audio_heard(uint64_t& sample) {
+    sample = scripted::stream_samples_by_frame(state.frame);
+    return true;
+}
+
+// What was mixed ahead is dropped: the new music starts where the frames
+// passed end. A scripted sync whose sample was dropped with it is stamped
+// again when it is mixed again.
+uint64_t host_audio_music_changed(const MusicPlay*) {
+    state.mixed = scripted::stream_samples_by_frame(state.frame);
+    while (state.next_sync > 0 && scripted::stream_sample_of(state.syncs[state.next_sync - 1].frame) >= state.mixed)
+        --state.next_sync;
+    return state.mixed;
+}
+
+void host_audio_note_sync(SyncStage, const TimedSync&) {}
+
+void host_audio_close() { state.mix = nullptr; }
 
 void host_console_write(const char* text, size_t length) { state.console.append(text, length); }
 

@@ -1,14 +1,17 @@
 // The browser host. Two clocks:
 // - real time: display frames follow the samples the page reports heard,
-//   the music is mixed ahead into the page's audio stream, and a sync is
-//   heard by the end of the display frame in which its sample is played;
+//   the music is mixed ahead into the page's audio stream, and the sample
+//   heard is where the display frames counted end, so a sync is heard by
+//   the end of the display frame in which its sample is played;
 // - virtual (index.html?frame=N): demo-capture's clock, one display frame
 //   per wait, no sound, holding at frame N with the picture shown during it.
+// Three sample timelines: the page's stream; the program's, demo-capture's
+// own, on which a play begins where a display frame does; and the emulated
+// PC's mixed stream, which leaves out the silence this host puts in.
 #include <cstring>
-#include <deque>
 #include <vector>
 
-#include "platform/capture/capture_clock.h"
+#include "platform/display_clock.h"
 #include "platform/disk_file.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -27,18 +30,16 @@ constexpr uint64_t frames_between_yields = 256;
 
 struct WebState {
     int64_t frame_target = -1;  // -1: real time
-    MusicPlayer* player = nullptr;
-    uint64_t play_start = 0;  // program sample at which the play began
-    uint64_t frame = 0;       // display frames ended so far
+    SoundMix mix = nullptr;
+    uint64_t frame = 0;        // display frames ended so far
+    uint64_t wait_first = 0;   // the first display frame the last wait ended
     // The program's sample timeline is the stream's less this offset: the
     // stream may already hold silence past the point where a play begins.
     uint64_t stream_offset = 0;
-    uint64_t posted = 0;  // stream samples handed to the page
+    uint64_t posted = 0;       // stream samples handed to the page
+    uint64_t silence_put = 0;  // of them, silence this host put in, not mixed
     std::vector<int16_t> audio;
-    std::vector<TimedSync> mixed_syncs;
-    std::deque<TimedSync> pending_syncs;  // program samples, not yet heard
-    std::vector<TimedSync> heard_syncs;   // heard by the end of the frames passed
-    uint8_t pixels[display_bytes] = {};   // the picture last presented
+    uint8_t pixels[display_bytes] = {};  // the picture last presented
     uint8_t dac[768] = {};
     uint8_t rgba[display_bytes * 4] = {};
 };
@@ -63,36 +64,25 @@ void show_picture() {
     page_present(state.rgba);
 }
 
-// Mixes `count` samples of the music (silence when nothing plays) into
-// state.audio and queues their syncs on the program's timeline.
+// Mixes the next `count` samples of the stream into state.audio: the
+// music, or silence when nothing plays or the device is closed.
 void mix(size_t count) {
     state.audio.assign(count * 2, 0);
-    if (state.player == nullptr) return;
-    state.mixed_syncs.clear();
-    music_render(state.player, state.audio.data(), count, state.mixed_syncs);
-    for (TimedSync sync : state.mixed_syncs) {
-        sync.sample += state.play_start;
-        state.pending_syncs.push_back(sync);
-    }
+    if (state.mix != nullptr) state.mix(state.audio.data(), count);
 }
 
-// Ends display frame `state.frame`: the syncs heard by its end.
-void end_frame() {
-    const uint64_t index = state.frame;
-    const uint64_t end = samples_by_frame(index + 1, mix_rate);
-    while (!state.pending_syncs.empty() && state.pending_syncs.front().sample < end) {
-        const TimedSync& sync = state.pending_syncs.front();
-        page_log_sync(index, sync.sample, sync.position, sync.row, sync.channel, sync.value);
-        state.heard_syncs.push_back(sync);
-        state.pending_syncs.pop_front();
-    }
-    state.frame = index + 1;
+// The emulated PC's mixed samples before program sample `sample` (none
+// before its stream began).
+uint64_t mixed_before(uint64_t sample) {
+    const uint64_t stream = sample + state.stream_offset;
+    return stream > state.silence_put ? stream - state.silence_put : 0;
 }
 
 uint32_t wait_virtual() {
     const uint64_t index = state.frame;
     mix(static_cast<size_t>(samples_by_frame(index + 1, mix_rate) - samples_by_frame(index, mix_rate)));
-    end_frame();
+    state.wait_first = index;
+    state.frame = index + 1;
     if (index == static_cast<uint64_t>(state.frame_target)) {
         show_picture();
         page_log_clock(index, static_cast<double>(samples_by_frame(index + 1, mix_rate)), 0);
@@ -116,7 +106,8 @@ uint32_t wait_real_time() {
         state.posted += mix_chunk;
     }
     const uint64_t first = state.frame;
-    while (heard >= 0 && static_cast<double>(samples_by_frame(state.frame + 1, mix_rate)) <= heard) end_frame();
+    while (heard >= 0 && static_cast<double>(samples_by_frame(state.frame + 1, mix_rate)) <= heard) ++state.frame;
+    state.wait_first = first;
     page_log_clock(state.frame, heard, static_cast<double>(state.stream_offset));
     return static_cast<uint32_t>(state.frame - first);
 }
@@ -157,43 +148,69 @@ HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>
 // The page has no set-up screen. It mixes as demo-capture does, so the two
 // give the same samples.
 HostSetup host_sound_setup(MixSettings& mix) {
-    mix.rate = mix_rate;
-    mix.interpolation = 2;
+    mix.format = SoundFormat{};
+    mix.format.rate = mix_rate;
+    mix.interpolation = Interpolation::spline;
     return HostSetup::accepted;
 }
 
-bool host_audio_open(const MixSettings&, std::string&) { return true; }
+// The page's stream takes 16-bit stereo samples at the page's rate.
+bool host_audio_open(const SoundFormat& format, SoundMix mix, std::string& reason) {
+    if (format.rate != mix_rate || !format.stereo || !format.sixteen_bit) {
+        reason = "the page plays 16-bit stereo sound at 44100 Hz only";
+        return false;
+    }
+    state.mix = mix;
+    // The mixed stream begins here: in real time after what was posted, on
+    // the virtual clock (which posts nothing) with the next display frame.
+    state.silence_put = real_time() ? state.posted : samples_by_frame(state.frame, mix_rate);
+    return true;
+}
 
-void host_audio_play(MusicPlayer* player) {
-    state.player = player;
-    state.pending_syncs.clear();
-    if (player == nullptr) {
+// Where the display frames counted end.
+bool host_audio_heard(uint64_t& sample) {
+    sample = mixed_before(samples_by_frame(state.frame, mix_rate));
+    return true;
+}
+
+uint64_t host_audio_music_changed(const MusicPlay* play) {
+    if (play == nullptr) {
         if (real_time()) page_flush_audio();
-        return;
+        return device_keeps_all;
     }
     // The play begins at the end of the frames counted so far, as in
     // demo-capture. Silence already in the stream past that point moves the
     // program's timeline on (the display clock waits for it); a stream
     // short of it is filled with silence.
-    state.play_start = samples_by_frame(state.frame, mix_rate);
-    if (!real_time()) return;
-    const uint64_t wanted = state.play_start + state.stream_offset;
+    const uint64_t play_start = samples_by_frame(state.frame, mix_rate);
+    if (!real_time()) return device_keeps_all;
+    const uint64_t wanted = play_start + state.stream_offset;
     if (state.posted > wanted) {
-        state.stream_offset = state.posted - state.play_start;
+        state.stream_offset = state.posted - play_start;
     } else if (state.posted < wanted) {
         const size_t gap = static_cast<size_t>(wanted - state.posted);
         state.audio.assign(gap * 2, 0);
         page_queue_audio(state.audio.data(), gap);
         state.posted = wanted;
+        state.silence_put += gap;
     }
+    return device_keeps_all;
 }
 
-void host_audio_take_heard_syncs(std::vector<TimedSync>& due) {
-    due.insert(due.end(), state.heard_syncs.begin(), state.heard_syncs.end());
-    state.heard_syncs.clear();
+// For the page's log: each sync with the display frame that holds its
+// sample on the program's timeline, among the frames the last wait ended.
+void host_audio_note_sync(SyncStage stage, const TimedSync& sync) {
+    if (stage != SyncStage::heard) return;
+    const uint64_t sample = sync.sample + state.silence_put - state.stream_offset;
+    uint64_t frame = state.wait_first;
+    while (frame + 1 < state.frame && samples_by_frame(frame + 1, mix_rate) <= sample) ++frame;
+    page_log_sync(frame, sample, sync.position, sync.row, sync.channel, sync.value);
 }
 
-void host_audio_close() { host_audio_play(nullptr); }
+void host_audio_close() {
+    if (real_time()) page_flush_audio();
+    state.mix = nullptr;
+}
 
 void host_console_write(const char* text, size_t length) { page_console_write(text, length); }
 

@@ -7,23 +7,23 @@ namespace {
 const std::vector<std::string> two_devices{"Speakers", "Headphones"};
 
 TEST(SetupModel, OffersTheDefaultsFirst) {
-    const SetupModel model(KitSettings{}, two_devices);
+    const SetupModel model(SetupChoice{}, two_devices);
     EXPECT_EQ(model.line(), 0);
     EXPECT_EQ(model.value_text(0), "Default device (SDL audio)");
     EXPECT_EQ(model.value_text(1), "44100 Hz");
     EXPECT_EQ(model.value_text(2), "Stereo, 16 bits");
     EXPECT_EQ(model.value_text(3), "Linear");
-    const KitSettings chosen = model.settings();
+    const SetupChoice chosen = model.settings();
     EXPECT_EQ(chosen.device, OutputDevice::system_default);
-    EXPECT_EQ(chosen.mix.rate, 44100);
-    EXPECT_TRUE(chosen.mix.stereo);
-    EXPECT_TRUE(chosen.mix.sixteen_bit);
-    EXPECT_EQ(chosen.mix.interpolation, 1);
+    EXPECT_EQ(chosen.mix.format.rate, 44100);
+    EXPECT_TRUE(chosen.mix.format.stereo);
+    EXPECT_TRUE(chosen.mix.format.sixteen_bit);
+    EXPECT_EQ(chosen.mix.interpolation, Interpolation::linear);
 }
 
 TEST(SetupModel, ArrowKeysMoveAndChangeEnterAcceptsEscCancels) {
     using Key = SetupKey;
-    SetupModel model(KitSettings{}, two_devices);
+    SetupModel model(SetupChoice{}, two_devices);
     const Key keys[] = {Key::right, Key::right, Key::down, Key::right, Key::down, Key::left,
                         Key::left,  Key::up,    Key::up,   Key::up,    Key::left, Key::other};
     for (Key key : keys) EXPECT_EQ(model.press(key), SetupOutcome::open);
@@ -31,26 +31,26 @@ TEST(SetupModel, ArrowKeysMoveAndChangeEnterAcceptsEscCancels) {
     // two to the left of stereo 16 is mono 16. Up three from line 2 wraps to
     // line 3: interpolation one to the left of linear.
     EXPECT_EQ(model.line(), 3);
-    const KitSettings chosen = model.settings();
+    const SetupChoice chosen = model.settings();
     EXPECT_EQ(chosen.device, OutputDevice::named);
     EXPECT_EQ(chosen.device_name, "Headphones");
-    EXPECT_EQ(chosen.mix.rate, 48000);
-    EXPECT_FALSE(chosen.mix.stereo);
-    EXPECT_TRUE(chosen.mix.sixteen_bit);
-    EXPECT_EQ(chosen.mix.interpolation, 0);
+    EXPECT_EQ(chosen.mix.format.rate, 48000);
+    EXPECT_FALSE(chosen.mix.format.stereo);
+    EXPECT_TRUE(chosen.mix.format.sixteen_bit);
+    EXPECT_EQ(chosen.mix.interpolation, Interpolation::nearest);
     EXPECT_EQ(model.press(Key::enter), SetupOutcome::accepted);
     EXPECT_EQ(model.press(Key::escape), SetupOutcome::cancelled);
 }
 
 TEST(SetupModel, DeviceListEndsWithNoSoundAndWraps) {
-    SetupModel model(KitSettings{}, two_devices);
+    SetupModel model(SetupChoice{}, two_devices);
     model.press(SetupKey::left);
     EXPECT_EQ(model.value_text(0), "No sound");
     EXPECT_EQ(model.settings().device, OutputDevice::none);
     model.press(SetupKey::right);
     EXPECT_EQ(model.value_text(0), "Default device (SDL audio)");
 
-    SetupModel without_devices(KitSettings{}, {});
+    SetupModel without_devices(SetupChoice{}, {});
     without_devices.press(SetupKey::right);
     EXPECT_EQ(without_devices.settings().device, OutputDevice::none);
 }
@@ -59,20 +59,20 @@ TEST(SetupModel, DeviceListEndsWithNoSoundAndWraps) {
 // the sound server when one answers, SDL audio otherwise and for every
 // device picked by name.
 TEST(SetupModel, DeviceLineSaysWhichWayTheSoundGoes) {
-    SetupModel with_server(KitSettings{}, two_devices, false, "PulseAudio 16.1");
+    SetupModel with_server(SetupChoice{}, two_devices, false, "PulseAudio 16.1");
     EXPECT_EQ(with_server.value_text(0), "Default device (PulseAudio 16.1)");
     with_server.press(SetupKey::right);
     EXPECT_EQ(with_server.value_text(0), "Speakers (SDL audio)");
     EXPECT_EQ(with_server.settings().device_name, "Speakers");
-    const SetupModel without_server(KitSettings{}, two_devices, false, "");
+    const SetupModel without_server(SetupChoice{}, two_devices, false, "");
     EXPECT_EQ(without_server.value_text(0), "Default device (SDL audio)");
 }
 
 TEST(SetupModel, StartsFromTheCurrentSettings) {
-    KitSettings current;
+    SetupChoice current;
     current.device = OutputDevice::named;
     current.device_name = "Headphones";
-    current.mix = {22050, false, false, 2};
+    current.mix = {{22050, false, false}, Interpolation::spline};
     const SetupModel model(current, two_devices);
     EXPECT_EQ(model.value_text(0), "Headphones (SDL audio)");
     EXPECT_EQ(model.value_text(1), "22050 Hz");
@@ -81,7 +81,7 @@ TEST(SetupModel, StartsFromTheCurrentSettings) {
 }
 
 TEST(SetupModel, OffersTheDisplayOnlyWhenAskedAndKeepsTheChoiceOtherwise) {
-    KitSettings terminal;
+    SetupChoice terminal;
     terminal.display = DisplayChoice::terminal;
     SetupModel sound_only(terminal, two_devices);
     EXPECT_EQ(sound_only.line_count(), 4);
@@ -89,7 +89,7 @@ TEST(SetupModel, OffersTheDisplayOnlyWhenAskedAndKeepsTheChoiceOtherwise) {
     EXPECT_EQ(sound_only.line(), 0) << "four lines wrap around";
     EXPECT_EQ(sound_only.settings().display, DisplayChoice::terminal);
 
-    SetupModel both(KitSettings{}, two_devices, true);
+    SetupModel both(SetupChoice{}, two_devices, true);
     EXPECT_EQ(both.line_count(), 5);
     both.press(SetupKey::up);
     EXPECT_EQ(both.line(), 4);

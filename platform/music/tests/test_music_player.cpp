@@ -110,7 +110,7 @@ TEST_P(SyncTiming, SyncsLandWhereTheirRowsBegin) {
     song.cell(0, 15, 0) = {0, 0, 0, effect_sync, 0xFF};
     ModulePtr module = load(song);
     MixSettings settings;
-    settings.rate = c.rate;
+    settings.format.rate = c.rate;
     PlayerPtr player = start(module.get(), false, settings);
     const uint64_t row = c.tick * static_cast<uint64_t>(c.speed);
     // Odd chunk sizes so that ticks straddle calls.
@@ -232,8 +232,8 @@ TEST(MusicPlayer, EightBitMonoSilenceIsTheMidpoint) {
     Song song = one_pattern(1, 1, 1, 125);
     ModulePtr module = load(song);
     MixSettings settings;
-    settings.stereo = false;
-    settings.sixteen_bit = false;
+    settings.format.stereo = false;
+    settings.format.sixteen_bit = false;
     PlayerPtr player = start(module.get(), false, settings);
     std::vector<uint8_t> out(5000, 0);
     std::vector<TimedSync> syncs;

@@ -1,15 +1,15 @@
-// The settings the set-up screen chooses: the sound that sound_init starts,
-// and where the show's picture goes.
+// What the set-up screen chooses: the sound (where it goes, and how it is
+// mixed, which the emulated PC takes) and where the show's picture goes.
 #pragma once
 
 #include <string>
 
-#include "platform/music/music_engine.h"
+#include "platform/sound_format.h"
 
 enum class OutputDevice { system_default, named, none };
 enum class DisplayChoice { window, terminal };
 
-struct KitSettings {
+struct SetupChoice {
     OutputDevice device = OutputDevice::system_default;
     std::string device_name;                        // for OutputDevice::named
     MixSettings mix;                                // 44100 Hz, stereo, 16 bits, linear

@@ -1,8 +1,8 @@
-// The bench's null host: every frame wait returns at once.
+// The null host: every frame wait returns at once (see null_host.cpp).
 #pragma once
 
 #include <functional>
 
 // Called at every frame wait, before the frame is counted: a benchmark uses
 // it to play the part of the music.
-void null_platform_on_wait(std::function<void()> hook);
+void null_host_on_wait(std::function<void()> hook);
