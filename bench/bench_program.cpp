@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "display/screen.h"
-#include "driver/assets.h"
-#include "driver/tables.h"
+#include "data/assets.h"
+#include "data/tables.h"
 #include "image/pcx.h"
 #include "platform/machine.h"
 

@@ -1,7 +1,15 @@
+// The display-frame clock, the music-sync value, the Esc poll and the
+// pseudo-random generator.
 #include "display/frame_clock.h"
 
-#include "driver/demo.h"
 #include "platform/machine.h"
+
+namespace {
+
+// What Esc does; the program's start installs its normal end.
+void (*escape_handler)() = nullptr;
+
+}  // namespace
 
 std::atomic<uint32_t> frame_count{0};
 uint32_t frames_seen = 0;
@@ -20,8 +28,10 @@ uint32_t wait_frame() {
     return first;
 }
 
+void set_escape_handler(void (*handler)()) { escape_handler = handler; }
+
 void poll_escape() {
-    if (machine_port_in(port_keyboard_data) == scan_code_escape) shutdown_demo();
+    if (machine_port_in(port_keyboard_data) == scan_code_escape && escape_handler != nullptr) escape_handler();
 }
 
 void seed_random(uint32_t value) { random_state = value; }

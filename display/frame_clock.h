@@ -23,7 +23,10 @@ uint32_t wait_frame();
 inline bool frame_step_due() { return frames_seen < frame_count.load(std::memory_order_relaxed); }
 inline int32_t read_sync() { return sync_value.load(std::memory_order_relaxed); }
 inline void write_sync(int32_t value) { sync_value.store(value, std::memory_order_relaxed); }
-// Ends the demo through shutdown_demo while the keyboard port shows Esc.
+// What Esc ends the show with: the program's start installs its normal end
+// here, so the scenes below it need not know the start-up.
+void set_escape_handler(void (*handler)());
+// Calls the Esc handler while the keyboard port shows Esc.
 void poll_escape();
 void seed_random(uint32_t value);
 // Next value 0..32767.

@@ -4,9 +4,9 @@
 
 #include "display/frame_clock.h"
 #include "display/screen.h"
-#include "driver/assets.h"
-#include "driver/console.h"
-#include "driver/tables.h"
+#include "data/assets.h"
+#include "display/console.h"
+#include "data/tables.h"
 #include "platform/machine.h"
 #include "platform/sound_kit.h"
 #include "scenes/scenes.h"
@@ -67,6 +67,7 @@ void shutdown_demo() {
 }
 
 int demo_main(int argc, char** argv) {
+    set_escape_handler(shutdown_demo);
     sound_startup();
     if (!sound_config()) {
         if (sound_last_error() != 0) fatal_sound_error();

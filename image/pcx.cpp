@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/screen.h"
-#include "driver/console.h"
+#include "display/console.h"
 #include "platform/machine.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "display/frame_clock.h"
 #include "display/screen.h"
-#include "driver/assets.h"
-#include "driver/tables.h"
+#include "data/assets.h"
+#include "data/tables.h"
 #include "platform/machine.h"
 #include "scenes/scenes.h"
 #include "scenes/sync_protocol.h"

@@ -4,7 +4,7 @@
 
 #include "display/frame_clock.h"
 #include "display/screen.h"
-#include "driver/assets.h"
+#include "data/assets.h"
 #include "platform/machine.h"
 #include "scenes/scenes.h"
 #include "scenes/sync_protocol.h"

@@ -9,7 +9,7 @@
 
 #include "display/frame_clock.h"
 #include "display/screen.h"
-#include "driver/assets.h"
+#include "data/assets.h"
 #include "driver/demo.h"
 #include "platform/scripted/scripted_platform.h"
 
@@ -31,6 +31,8 @@ inline void reset_program_state() {
     refresh_rate = 0;
     music_module = nullptr;
     play_handle = 0;
+    // Esc ends the show the normal way, as the program's start sets it.
+    set_escape_handler(shutdown_demo);
 }
 
 struct RunResult {

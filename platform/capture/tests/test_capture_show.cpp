@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "driver/assets.h"
+#include "data/assets.h"
 #include "platform/capture/tests/capture_run.h"
 
 using namespace capture_test;

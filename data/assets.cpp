@@ -1,11 +1,11 @@
-#include "driver/assets.h"
+#include "data/assets.h"
 
 #include <cstring>
 #include <vector>
 
 #include "display/screen.h"
-#include "driver/console.h"
-#include "driver/tables.h"
+#include "display/console.h"
+#include "data/tables.h"
 #include "image/pcx.h"
 #include "platform/machine.h"
 

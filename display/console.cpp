@@ -1,4 +1,4 @@
-#include "driver/console.h"
+#include "display/console.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "driver/tables.h"
+#include "data/tables.h"
 
 #include <cmath>
 
