@@ -16,7 +16,8 @@ struct SoundFormat {
     bool stereo = true;
     bool sixteen_bit = true;
 
-    size_t frame_bytes() const { return (stereo ? 2u : 1u) * (sixteen_bit ? 2u : 1u); }
+    int channels() const { return stereo ? 2 : 1; }
+    size_t frame_bytes() const { return static_cast<size_t>(channels()) * (sixteen_bit ? 2u : 1u); }
     uint8_t silence_byte() const { return sixteen_bit ? 0 : 0x80; }
 };
 

@@ -78,7 +78,7 @@ bool AudioOutput::open_sdl(const SetupChoice& choice, std::string& reason) {
     SDL_AudioSpec wanted{};
     wanted.freq = format_.rate;
     wanted.format = format_.sixteen_bit ? AUDIO_S16SYS : AUDIO_U8;
-    wanted.channels = format_.stereo ? 2 : 1;
+    wanted.channels = static_cast<Uint8>(format_.channels());
     wanted.samples = buffer_frames_for(format_.rate);
     wanted.callback = &AudioOutput::fill;
     wanted.userdata = this;

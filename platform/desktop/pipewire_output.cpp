@@ -204,7 +204,7 @@ bool PipeWireOutput::open(const SoundFormat& format, Fill fill, ReportHook hook,
     spa_audio_info_raw raw{};
     raw.format = format.sixteen_bit ? SPA_AUDIO_FORMAT_S16 : SPA_AUDIO_FORMAT_U8;
     raw.rate = static_cast<uint32_t>(rate_);
-    raw.channels = format.stereo ? 2 : 1;
+    raw.channels = static_cast<uint32_t>(format.channels());
     if (format.stereo) {
         raw.position[0] = SPA_AUDIO_CHANNEL_FL;
         raw.position[1] = SPA_AUDIO_CHANNEL_FR;

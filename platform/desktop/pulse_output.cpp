@@ -194,7 +194,7 @@ bool PulseOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, vo
     pa_sample_spec sample_format{};
     sample_format.format = format.sixteen_bit ? PA_SAMPLE_S16NE : PA_SAMPLE_U8;
     sample_format.rate = static_cast<uint32_t>(rate_);
-    sample_format.channels = format.stereo ? 2 : 1;
+    sample_format.channels = static_cast<uint8_t>(format.channels());
     stream_ = pa_stream_new(context_, "Vexalune", &sample_format, nullptr);
     if (stream_ == nullptr) return fail_open(reason, "the server refused the stream"), false;
     pa_stream_set_state_callback(stream_, &PulseOutput::stream_changed, this);
