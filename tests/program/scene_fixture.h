@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/tables.h"
+#include "data/tables.h"
 #include "platform/sound_kit.h"
 #include "program_fixture.h"
 #include "scenes/scenes.h"

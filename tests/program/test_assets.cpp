@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <map>
 
-#include "driver/tables.h"
+#include "data/tables.h"
 #include "program_fixture.h"
 #include "scratch_files.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "driver/tables.h"
+#include "data/tables.h"
 
 namespace {
 
