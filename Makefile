@@ -8,7 +8,7 @@ endif
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test build deps bench bench-video clean test-sanitize fuzz install deb web web-deps serve test-web bench-web
+.PHONY: play test build deps bench bench-video bench-video-psnr clean test-sanitize fuzz install deb web web-deps serve test-web bench-web
 
 play: build
 	@if [ ! -f $(BUILD)/show/vexalun4.xm ]; then \
@@ -21,9 +21,14 @@ test: build
 bench: build
 	cmake --build $(BUILD) --target bench -j $(JOBS)
 
-# Times a 1,000-frame video capture at each --quality (see BENCHMARKS.md).
+# Times a 1,000-frame video capture at each --quality, and the video-site
+# captures against their goals (see BENCHMARKS.md).
 bench-video: build
 	sh bench/video_bench.sh $(BUILD)/bin/demo-capture $(BUILD)/show
+
+# The video-site captures' PSNR per scene against the lossless master.
+bench-video-psnr: build
+	sh bench/video_psnr.sh $(BUILD)/bin/demo-capture $(BUILD)/show
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDEMO_WERROR=$(WERROR)
@@ -61,7 +66,7 @@ fuzz: deps
 # `make play` and `make build` install only what building and playing need;
 # the tests, benchmarks, sanitizer and fuzzing runs install the rest too.
 DEPS = play
-test bench test-sanitize fuzz deb: DEPS = test
+test bench bench-video bench-video-psnr test-sanitize fuzz deb: DEPS = test
 deps:
 	@sh tools/install-deps.sh $(DEPS)
 

@@ -18,6 +18,14 @@ const char* const capture_usage =
     "                        normal  11.3 s, 18 MB (the default; ultrafast with CABAC and\n"
     "                                B-frames, CRF 17; as faithful as the old veryfast CRF 18)\n"
     "                        best    25.8 s, 10 MB (veryfast, tuned for animation, CRF 15)\n"
+    "                        lossless  the 320x200 frames exactly (FFV1, .mkv only), each\n"
+    "                                pixel tagged 5:6 so that players show 4:3; FLAC sound\n"
+    "  --size WxH          the lossy video's size: 1600x1200 (the default, each pixel\n"
+    "                      5x6) or 3200x2400 (each pixel 10x12, so that every 4:2:0\n"
+    "                      colour sample lies inside one pixel: no colour bleeds)\n"
+    "  --fps N             the video's frame rate, 1-70: each frame shows the display\n"
+    "                      frame showing at its instant (60 drops about one in seven,\n"
+    "                      evenly); default the display's own 70.086\n"
     "  --threads N         encoder threads (1-16, default one a processor); the video's\n"
     "                      bytes depend on N and nothing else of the machine\n"
     "  --seed N            the timer byte the show seeds its random numbers with (0-255, default 0)\n"
@@ -25,7 +33,8 @@ const char* const capture_usage =
     "  --dir DIR           directory holding the show's files; without it, the current\n"
     "                      directory when it holds any of them, else the installed\n"
     "                      ones (../share/vexalune from this program's directory)\n"
-    "  --rate N            sound sample rate in Hz (8000-48000, default 44100)\n"
+    "  --rate N            sound sample rate in Hz (8000-48000); the music is mixed at\n"
+    "                      this rate; default 48000 with --video, else 44100\n"
     "  --help              this text\n"
     "  --version           the version number\n";
 
@@ -84,7 +93,8 @@ bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions
         }
         const bool known = word == "--video" || word == "--wav" || word == "--frames" || word == "--range" ||
                            word == "--syncs" || word == "--seed" || word == "--max-frames" || word == "--dir" ||
-                           word == "--rate" || word == "--quality" || word == "--threads";
+                           word == "--rate" || word == "--quality" || word == "--threads" || word == "--size" ||
+                           word == "--fps";
         if (!known) {
             error = "unknown option " + word;
             return false;
@@ -136,10 +146,28 @@ bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions
                 options.quality = VideoQuality::normal;
             } else if (value == "best") {
                 options.quality = VideoQuality::best;
+            } else if (value == "lossless") {
+                options.quality = VideoQuality::lossless;
             } else {
-                error = "--quality wants draft, normal or best, got " + value;
+                error = "--quality wants draft, normal, best or lossless, got " + value;
                 return false;
             }
+        } else if (word == "--size") {
+            if (value == "1600x1200") {
+                options.scale = 1;
+            } else if (value == "3200x2400") {
+                options.scale = 2;
+            } else {
+                error = "--size wants 1600x1200 or 3200x2400, got " + value;
+                return false;
+            }
+            options.has_size = true;
+        } else if (word == "--fps") {
+            if (!read_number(value, number) || number < 1 || number > 70) {
+                error = "--fps wants a whole frame rate from 1 to 70, got " + value;
+                return false;
+            }
+            options.fps = static_cast<int>(number);
         } else if (word == "--threads") {
             if (!read_number(value, number) || number < 1 || number > 16) {
                 error = "--threads wants a number from 1 to 16, got " + value;
@@ -155,5 +183,10 @@ bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions
         }
     }
     options.demo_args.assign(words.begin() + static_cast<long>(i), words.end());
+    if (options.quality == VideoQuality::lossless && options.has_size) {
+        error = "--size is for the lossy videos: the lossless master keeps the 320x200 frames";
+        return false;
+    }
+    if (options.rate == 0) options.rate = options.video.empty() ? 44100 : 48000;
     return true;
 }

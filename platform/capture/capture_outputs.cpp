@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/capture/output_rate.h"
 #include "platform/capture/png_frames.h"
 #include "platform/vga.h"
 
@@ -46,7 +47,7 @@ CaptureOutputs::~CaptureOutputs() {
 bool CaptureOutputs::open(const CaptureOptions& options, std::string& error) {
     options_ = options;
     if (!options.video.empty()) {
-        if (!video_.open(options.video, options.quality, options.threads, error)) return false;
+        if (!video_.open(options, error)) return false;
         video_open_ = true;
     }
     if (!options.syncs.empty()) {
@@ -131,7 +132,10 @@ bool CaptureOutputs::write_frame(uint64_t index, const uint8_t* pixels, const ui
     uint8_t palette[768];
     for (int i = 0; i < 768; ++i) palette[i] = vga_component_to_8bit(dac[i]);
     if (want_png && !write_png(index, pixels, palette, error)) return false;
-    if (video_open_ && !video_.write_frame(pixels, palette)) {
+    // At a rate below the display's some frames are shown by no video frame.
+    const OutputRate rate{options_.fps};
+    const uint64_t from = options_.has_range ? options_.range_first : 0;
+    if (video_open_ && rate.copies_of(index - from) > 0 && !video_.write_frame(pixels, palette)) {
         error = "ffmpeg stopped taking video frames";
         return false;
     }

@@ -17,18 +17,13 @@ extern char** environ;
 
 namespace {
 
-const char* const frame_rate = "125875/1796";
-// Mov-family files keep each frame's time exactly with this time scale:
-// one frame is 1796 ticks.
-const char* const time_scale = "125875";
-
 // x264's settings for each quality. Slice threads split every frame into
 // one slice a thread: unlike frame threads, the output then depends on
 // nothing but the input, these settings and the thread count, whatever the
-// machine's load. The picture is a few hundred flat 5x6 blocks a row with
-// sharp edges, which x264's fastest analysis codes well; the time saved goes
-// into a lower CRF, arithmetic coding and B-frames. Deblocking stays off in
-// the fast two: it would soften the single pixels.
+// machine's load. The picture is a few hundred flat blocks a row with sharp
+// edges, which x264's fastest analysis codes well; the time saved goes into
+// a lower CRF, arithmetic coding and B-frames. Deblocking stays off in the
+// fast two: it would soften the single pixels.
 struct EncoderSettings {
     const char* preset;
     const char* tune;  // empty: none
@@ -38,12 +33,24 @@ struct EncoderSettings {
 
 EncoderSettings encoder_settings(VideoQuality quality) {
     switch (quality) {
-        case VideoQuality::draft: return {"ultrafast", "", "keyint=700", "23"};
-        case VideoQuality::best: return {"veryfast", "animation", "keyint=700", "15"};
-        case VideoQuality::normal: break;
+        case VideoQuality::draft: return {"ultrafast", "", "", "23"};
+        case VideoQuality::best: return {"veryfast", "animation", "", "15"};
+        case VideoQuality::normal:
+        case VideoQuality::lossless: break;
     }
-    return {"ultrafast", "", "cabac=1:bframes=3:keyint=700", "17"};
+    return {"ultrafast", "", "cabac=1:bframes=3:", "17"};
 }
+
+// The video's frame rate as ffmpeg reads it.
+std::string frame_rate_text(int fps) { return fps > 0 ? std::to_string(fps) : "125875/1796"; }
+
+// Mov-family files keep each frame's time exactly with this time scale:
+// one frame is 1796 ticks at the display's rate, 1000 at a whole rate.
+std::string time_scale_text(int fps) { return fps > 0 ? std::to_string(fps * 1000) : "125875"; }
+
+// Frames in half a second, the key frame distance video sites ask for:
+// 35 at the display's 70.086 Hz, 30 at 60 fps.
+int half_second_frames(int fps) { return fps > 0 ? (fps + 1) / 2 : 35; }
 
 int default_threads() {
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
@@ -119,18 +126,25 @@ std::string find_program(const std::string& name) {
 
 VideoPipe::~VideoPipe() { abandon(); }
 
-bool VideoPipe::open(const std::string& path, VideoQuality quality, int threads, std::string& error) {
+bool VideoPipe::open(const CaptureOptions& options, std::string& error) {
+    const std::string& path = options.video;
     const std::string ext = lower_extension(path);
+    const bool lossless = options.quality == VideoQuality::lossless;
+    PictureLayout layout = PictureLayout::yuv420;
     if (ext == "mp4" || ext == "mov" || ext == "m4v") {
-        // The widely played form: colour at half resolution, AAC sound.
+        // The widely played form, as video sites take it: colour at half
+        // resolution, AAC sound.
+        if (lossless) {
+            error = "--quality lossless wants a .mkv file name, got " + path;
+            return false;
+        }
         mov_family_ = true;
         audio_codec_ = "aac";
-        pixel_format_ = "yuv420p";
     } else if (ext == "mkv") {
         // Full colour resolution keeps every upscaled pixel's own colour,
-        // and the sound is lossless.
+        // and the sound is lossless; the master keeps the frames themselves.
         audio_codec_ = "flac";
-        pixel_format_ = "yuv444p";
+        layout = lossless ? PictureLayout::bgr0 : PictureLayout::yuv444;
     } else {
         error = "--video wants a .mp4, .mov, .m4v or .mkv file name, got " + path;
         return false;
@@ -154,38 +168,39 @@ bool VideoPipe::open(const std::string& path, VideoQuality quality, int threads,
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    planes_ = std::make_unique<VideoPlanes>(pixel_format_ == "yuv444p");
-    const EncoderSettings settings = encoder_settings(quality);
-    std::string params = std::string("sliced-threads=1:") + settings.params;
+    fps_ = options.fps;
+    planes_ = std::make_unique<VideoPlanes>(layout, options.scale);
+    const std::string threads = std::to_string(options.threads > 0 ? options.threads : default_threads());
     std::vector<std::string> args = common_flags();
-    append(args, {"-f",
-                  "rawvideo",
-                  "-pix_fmt",
-                  pixel_format_,
-                  "-video_size",
-                  std::to_string(video_width) + "x" + std::to_string(video_height),
-                  "-framerate",
-                  frame_rate,
-                  "-i",
-                  "pipe:0",
-                  "-an",
-                  "-colorspace",
-                  "bt709",
-                  "-color_primaries",
-                  "bt709",
-                  "-color_trc",
-                  "bt709",
-                  "-color_range",
-                  "tv",
-                  "-c:v",
-                  "libx264",
-                  "-threads",
-                  std::to_string(threads > 0 ? threads : default_threads()),
-                  "-preset",
-                  settings.preset});
-    if (settings.tune[0] != '\0') append(args, {"-tune", settings.tune});
-    append(args, {"-x264-params", params, "-crf", settings.crf, "-flags", "+bitexact", "-fflags", "+bitexact"});
-    if (mov_family_) append(args, {"-video_track_timescale", time_scale});
+    append(args, {"-f", "rawvideo", "-pix_fmt",
+                  layout == PictureLayout::bgr0     ? "bgr0"
+                  : layout == PictureLayout::yuv444 ? "yuv444p"
+                                                    : "yuv420p",
+                  "-video_size", std::to_string(planes_->width()) + "x" + std::to_string(planes_->height()),
+                  "-framerate", frame_rate_text(fps_), "-i", "pipe:0", "-an"});
+    if (lossless) {
+        // Every frame a key frame, each slice checked by a CRC; the pixels
+        // are 5:6 (320x200 filling a 4:3 screen), which the file says so
+        // that a player shows the frames in their shape.
+        append(args, {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-threads", threads, "-aspect",
+                      "4:3"});
+    } else {
+        // Closed groups of pictures of half a second, each starting on an
+        // instantaneous refresh: what video sites ask for, and quick to
+        // seek in. The 8x8 transform makes it H.264 High profile.
+        const EncoderSettings settings = encoder_settings(options.quality);
+        const std::string gop = std::to_string(half_second_frames(fps_));
+        const std::string params = std::string("sliced-threads=1:") + settings.params + "keyint=" + gop +
+                                   ":min-keyint=" + gop + ":scenecut=0:open-gop=0" +
+                                   (mov_family_ ? ":8x8dct=1" : "");
+        append(args, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+                      "-c:v", "libx264", "-threads", threads, "-preset", settings.preset});
+        if (settings.tune[0] != '\0') append(args, {"-tune", settings.tune});
+        if (mov_family_) append(args, {"-profile:v", "high"});
+        append(args, {"-x264-params", params, "-crf", settings.crf});
+    }
+    append(args, {"-flags", "+bitexact", "-fflags", "+bitexact"});
+    if (mov_family_) append(args, {"-video_track_timescale", time_scale_text(fps_)});
     args.push_back(part_.temporary());
     encoder_ = spawn_ffmpeg(args, fds[0]);
     ::close(fds[0]);
@@ -247,9 +262,13 @@ bool VideoPipe::finish(const std::string& wav_path, std::string& error) {
     std::vector<std::string> args = common_flags();
     append(args, {"-i", part_.temporary(), "-i", wav_path, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a",
                   audio_codec_});
-    if (audio_codec_ == "aac") append(args, {"-b:a", "320k"});
+    // AAC-LC at the bit rate video sites recommend for stereo; the sound
+    // was mixed at the file's own rate (48000 unless --rate says other).
+    if (audio_codec_ == "aac") append(args, {"-profile:a", "aac_low", "-b:a", "384k"});
     append(args, {"-flags", "+bitexact", "-fflags", "+bitexact"});
-    if (mov_family_) append(args, {"-video_track_timescale", time_scale, "-movflags", "+faststart"});
+    // The index at the front, so that a player or a site can start before
+    // the whole file is there.
+    if (mov_family_) append(args, {"-video_track_timescale", time_scale_text(fps_), "-movflags", "+faststart"});
     args.push_back(output_.temporary());
     const pid_t muxer = spawn_ffmpeg(args, -1);
     const bool muxed = muxer >= 0 && wait_ok(muxer);

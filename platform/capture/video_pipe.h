@@ -1,8 +1,10 @@
 // The video output: display frames turned into Y'CbCr planes at 1600x1200
-// (each pixel a 5x6 block, the 4:3 shape of the original display) and piped
-// raw to an ffmpeg process that encodes them with x264 at 125875/1796 frames
-// per second; when the show ends, a second ffmpeg run muxes that video with
-// the finished WAV sound.
+// or 3200x2400 (each pixel a 5x6 or 10x12 block, the 4:3 shape of the
+// original display) and piped raw to an ffmpeg process that encodes them
+// with x264, at 125875/1796 frames per second or the --fps rate; or, for
+// the lossless master, the 320x200 frames as RGB encoded with FFV1. When
+// the show ends, a second ffmpeg run muxes that video with the finished WAV
+// sound.
 #pragma once
 
 #include <sys/types.h>
@@ -26,9 +28,10 @@ public:
     VideoPipe& operator=(const VideoPipe&) = delete;
     ~VideoPipe();
 
-    // Checks the container and starts the encoder with `threads` threads
-    // (0: one a processor); false with a message.
-    bool open(const std::string& path, VideoQuality quality, int threads, std::string& error);
+    // Checks the container against the options and starts the encoder for
+    // options.video with options.threads threads (0: one a processor);
+    // false with a message.
+    bool open(const CaptureOptions& options, std::string& error);
     // One 320x200 frame of colour indices and its 768-byte 8-bit palette.
     bool write_frame(const uint8_t* pixels, const uint8_t palette_rgb[768]);
     // Ends the encoder, then muxes its video with the WAV file into the
@@ -47,8 +50,8 @@ private:
     OutputFile output_;  // the video with its sound
     OutputFile part_;    // the video alone, until muxed
     std::string audio_codec_;
-    std::string pixel_format_;
     bool mov_family_ = false;
+    int fps_ = 0;  // 0: the display's own rate
     pid_t encoder_ = -1;
     int pipe_ = -1;
     bool failed_ = false;

@@ -42,7 +42,7 @@ TEST(CaptureOptions, ReadsEveryOption) {
     std::string error;
     ASSERT_TRUE(parse_capture_options(
         {"--video", "v.mp4", "--wav=a.wav", "--frames", "f", "--range", "10:20", "--syncs", "s.csv", "--seed", "42",
-         "--dir", "show", "--rate", "48000", "--quality", "best", "--threads", "3"},
+         "--dir", "show", "--rate", "22050", "--quality", "best", "--threads", "3", "--size", "3200x2400", "--fps=60"},
         options, error))
         << error;
     EXPECT_EQ(options.video, "v.mp4");
@@ -54,17 +54,50 @@ TEST(CaptureOptions, ReadsEveryOption) {
     EXPECT_EQ(options.syncs, "s.csv");
     EXPECT_EQ(options.seed, 42);
     EXPECT_EQ(options.dir, "show");
-    EXPECT_EQ(options.rate, 48000);
+    EXPECT_EQ(options.rate, 22050);
     EXPECT_EQ(options.quality, VideoQuality::best);
     EXPECT_EQ(options.threads, 3);
+    EXPECT_EQ(options.scale, 2);
+    EXPECT_TRUE(options.has_size);
+    EXPECT_EQ(options.fps, 60);
     EXPECT_TRUE(options.demo_args.empty());
 
     CaptureOptions defaults;
     ASSERT_TRUE(parse_capture_options({"--quality=draft"}, defaults, error)) << error;
     EXPECT_EQ(defaults.quality, VideoQuality::draft);
     EXPECT_EQ(defaults.threads, 0);
+    EXPECT_EQ(defaults.scale, 1);
+    EXPECT_EQ(defaults.fps, 0);
     EXPECT_EQ(CaptureOptions{}.quality, VideoQuality::normal);
+
+    CaptureOptions master;
+    ASSERT_TRUE(parse_capture_options({"--video", "m.mkv", "--quality", "lossless"}, master, error)) << error;
+    EXPECT_EQ(master.quality, VideoQuality::lossless);
 }
+
+struct RateCase {
+    std::vector<std::string> words;
+    int rate;
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) { PrintTo(c.words, os); }
+
+class CaptureOptionsRate : public ::testing::TestWithParam<RateCase> {};
+
+// Sound for a video is mixed at video's 48 kHz unless --rate says other.
+TEST_P(CaptureOptionsRate, DefaultsToTheRateOfItsOutputs) {
+    CaptureOptions options;
+    std::string error;
+    ASSERT_TRUE(parse_capture_options(GetParam().words, options, error)) << error;
+    EXPECT_EQ(options.rate, GetParam().rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CaptureOptionsRate,
+                         ::testing::Values(RateCase{{"--wav", "a.wav"}, 44100}, RateCase{{}, 44100},
+                                           RateCase{{"--video", "v.mp4"}, 48000},
+                                           RateCase{{"--video", "v.mkv", "--wav", "a.wav"}, 48000},
+                                           RateCase{{"--video", "v.mp4", "--rate", "44100"}, 44100},
+                                           RateCase{{"--rate=32000", "--wav", "a.wav"}, 32000}));
 
 struct Refused {
     std::vector<std::string> words;
@@ -91,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"--frames", "f", "--range", "9:3"}, "--range"},
                       Refused{{"--frames", "f", "--range", "9"}, "--range"},
                       Refused{{"--quality", "fine"}, "--quality"}, Refused{{"--threads", "0"}, "--threads"},
-                      Refused{{"--threads", "17"}, "--threads"}, Refused{{"--rate", "1000"}, "--rate"}));
+                      Refused{{"--threads", "17"}, "--threads"}, Refused{{"--rate", "1000"}, "--rate"},
+                      Refused{{"--size", "1920x1080"}, "--size"}, Refused{{"--size", "3200"}, "--size"},
+                      Refused{{"--fps", "0"}, "--fps"}, Refused{{"--fps", "71"}, "--fps"},
+                      Refused{{"--fps", "59.94"}, "--fps"},
+                      Refused{{"--video", "m.mkv", "--quality", "lossless", "--size", "3200x2400"}, "320x200"}));
 
 }  // namespace

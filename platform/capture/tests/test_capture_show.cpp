@@ -6,15 +6,18 @@
 
 #include "data/assets.h"
 #include "platform/capture/tests/capture_run.h"
+#include "platform/capture/tests/video_probe.h"
 
 using namespace capture_test;
 
 namespace {
 
 constexpr uint64_t rate = 44100;
+// The sound's rate when a video is made.
+constexpr uint64_t video_rate = 48000;
 
 // Sample frames made by the end of display frame n at 125875/1796 Hz.
-uint64_t samples_by(uint64_t n) { return n * rate * 1796 / 125875; }
+uint64_t samples_by(uint64_t n, uint64_t at_rate = rate) { return n * at_rate * 1796 / 125875; }
 
 #define REQUIRE_SHOW()                                                                        \
     do {                                                                                      \
@@ -230,32 +233,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CaptureEscape,
                                            std::vector<std::string>{"--max-frames", "700", "-loop"},
                                            std::vector<std::string>{"--max-frames=700", "5"}));
 
-// What ffprobe says about one entry of a stream.
-std::string probe(const fs::path& file, const std::string& stream, const std::string& entry,
-                  const std::string& extra = "") {
-    const std::string command = "ffprobe -v error " + extra + " -select_streams " + stream +
-                                " -show_entries stream=" + entry + " -of default=nw=1:nk=1 " + quoted(file);
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "";
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
-// Sample frames of the file's sound, decoded.
-uint64_t decoded_sound_frames(const fs::path& file) {
-    const std::string command = "ffmpeg -v error -i " + quoted(file) + " -map 0:a -f s16le -ac 2 -ar 44100 - | wc -c";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return 0;
-    unsigned long long bytes = 0;
-    if (std::fscanf(pipe, "%llu", &bytes) != 1) bytes = 0;
-    pclose(pipe);
-    return bytes / 4;
-}
-
 struct VideoCase {
     const char* file;
     const char* audio_codec;
@@ -292,10 +269,10 @@ TEST_P(CaptureVideo, HasTheDisplayRateFrameCountAndSound) {
     }
     EXPECT_EQ(probe(video, "v:0", "nb_read_frames", "-count_frames"), std::to_string(frames));
     EXPECT_EQ(probe(video, "a:0", "codec_name"), c.audio_codec);
-    EXPECT_EQ(probe(video, "a:0", "sample_rate"), "44100");
+    EXPECT_EQ(probe(video, "a:0", "sample_rate"), std::to_string(video_rate));
     EXPECT_EQ(probe(video, "a:0", "channels"), "2");
-    const uint64_t sound = decoded_sound_frames(video);
-    const uint64_t expected = samples_by(frames);
+    const uint64_t sound = decoded_sound_frames(video, video_rate);
+    const uint64_t expected = samples_by(frames, video_rate);
     EXPECT_LE(sound, expected + c.sound_slack) << "expected " << expected;
     EXPECT_GE(sound + c.sound_slack, expected) << "expected " << expected;
 
@@ -353,8 +330,8 @@ TEST_P(CaptureVideoClip, IsFaithfulToTheFramesAndTheSameEachRun) {
     ASSERT_EQ(run.status, 0) << run.err;
     const uint64_t frames = c.last - c.first + 1;
     EXPECT_EQ(probe(dir / "clip.mp4", "v:0", "nb_read_frames", "-count_frames"), std::to_string(frames));
-    const uint64_t sound = decoded_sound_frames(dir / "clip.mp4");
-    const uint64_t expected = samples_by(c.last + 1) - samples_by(c.first);
+    const uint64_t sound = decoded_sound_frames(dir / "clip.mp4", video_rate);
+    const uint64_t expected = samples_by(c.last + 1, video_rate) - samples_by(c.first, video_rate);
     EXPECT_LE(sound, expected + 1024);
     EXPECT_GE(sound + 1024, expected);
 
@@ -407,7 +384,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadUse{"no_ffmpeg", {"--syncs", "s.csv", "--video", "v.mp4"}, "PATH=/nonexistent-dir", "ffmpeg"},
         BadUse{"unknown_container", {"--video", "v.avi"}, "", ".mkv"},
         BadUse{"missing_show_dir", {"--wav", "a.wav", "--dir", "/nonexistent-dir"}, "", "does not exist"},
-        BadUse{"unknown_quality", {"--video", "v.mp4", "--quality", "fine"}, "", "--quality"}),
+        BadUse{"unknown_quality", {"--video", "v.mp4", "--quality", "fine"}, "", "--quality"},
+        BadUse{"lossless_mp4", {"--video", "v.mp4", "--quality", "lossless"}, "", ".mkv"},
+        BadUse{"lossless_size", {"--video", "v.mkv", "--quality", "lossless", "--size", "3200x2400"}, "", "320x200"}),
     [](const ::testing::TestParamInfo<BadUse>& info) { return std::string(info.param.name); });
 
 }  // namespace
