@@ -62,16 +62,23 @@ goals() {
     base_cpu=$2
     printf "\nvideo-site goals: frames %s (%.2f s of show) at --fps 60 --threads 2, %d processors\n" \
         $range "$show_seconds" "$cores"
-    printf "%-10s %8s %9s %6s %9s %8s %8s %9s %6s\n" size wall_s x_real goal cpu_s encoder load_in load_out result
+    # x_real: show seconds per wall second; x_real_cpu: per processor second
+    # times two cores, what the two cores would give were they the capture's
+    # alone. The goal is judged on x_real_cpu; the load says how far the
+    # wall time is from it.
+    printf "%-10s %-7s %7s %7s %7s %10s %6s %8s %8s %8s %7s\n" \
+        size quality wall_s x_real cpu_s x_real_cpu goal encoder load_in load_out result
     for goal in 1600x1200:1.5 3200x2400:0.75; do
         size=${goal%%:*} target=${goal#*:}
-        before=$(load)
-        set -- $(timed --range $range --fps 60 --threads 2 --size "$size" --video "$work/v.mp4")
-        wall=$1 cpu=$2
-        after=$(load)
-        awk -v z="$size" -v w="$wall" -v c="$cpu" -v b="$base_cpu" -v s="$show_seconds" -v g="$target" \
-            -v l0="$before" -v l1="$after" \
-            'BEGIN { x = s / w; printf "%-10s %8.2f %9.2f %6.2f %9.2f %7.0f%% %8s %8s %9s\n", z, w, x, g, c, 100 * (c - b) / c, l0, l1, x >= g ? "met" : "missed" }'
+        for q in ${GOAL_QUALITIES:-draft normal}; do
+            before=$(load)
+            set -- $(timed --range $range --fps 60 --threads 2 --size "$size" --quality "$q" --video "$work/v.mp4")
+            wall=$1 cpu=$2
+            after=$(load)
+            awk -v z="$size" -v q="$q" -v w="$wall" -v c="$cpu" -v b="$base_cpu" -v s="$show_seconds" \
+                -v g="$target" -v l0="$before" -v l1="$after" \
+                'BEGIN { x = s * 2 / c; printf "%-10s %-7s %7.2f %7.2f %7.2f %10.2f %6.2f %7.0f%% %8s %8s %7s\n", z, q, w, s / w, c, x, g, 100 * (c - b) / c, l0, l1, (x >= g ? "met" : "missed") }'
+        done
     done
 }
 
