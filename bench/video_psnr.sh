@@ -21,7 +21,8 @@ trap 'rm -rf "$work"' EXIT INT TERM
 psnr() {  # psnr VIDEO MASTER WIDTH HEIGHT: prints the mean PSNR
     ffmpeg -nostdin -hide_banner -i "$1" -i "$2" -lavfi \
         "[0:v]scale=in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,format=gbrp,setsar=1,settb=AVTB,setpts=N[d];[1:v]scale=$3:$4:flags=neighbor,format=gbrp,setsar=1,settb=AVTB,setpts=N[r];[d][r]psnr=shortest=1" \
-        -fps_mode passthrough -f null - 2>&1 | sed -n 's/.* average:\([0-9.inf]*\).*/\1/p'
+        -fps_mode passthrough -f null - 2>&1 | sed -n 's/.* average:\([0-9.inf]*\).*/\1/p' |
+        awk '$1 == "inf" { print "inf"; next } { printf "%.2f", $1 }'
 }
 
 printf "%d display frames a scene at --fps 60 --quality %s --threads 2\n" "$frames" "$quality"
