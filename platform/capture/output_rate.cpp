@@ -2,7 +2,7 @@
 
 uint64_t OutputRate::display_frame_of(uint64_t k) const {
     if (native()) return k;
-    return k * capture_rate_numerator / (static_cast<uint64_t>(fps) * capture_rate_denominator);
+    return k * display_rate_numerator / (static_cast<uint64_t>(fps) * display_rate_denominator);
 }
 
 // Output frame k lies within the first n display frames when its instant
@@ -11,6 +11,6 @@ uint64_t OutputRate::display_frame_of(uint64_t k) const {
 // ceil(n * fps * 1796 / 125875) - 1.
 uint64_t OutputRate::frames_within(uint64_t display_frames) const {
     if (native()) return display_frames;
-    const uint64_t scaled = display_frames * static_cast<uint64_t>(fps) * capture_rate_denominator;
-    return (scaled + capture_rate_numerator - 1) / capture_rate_numerator;
+    const uint64_t scaled = display_frames * static_cast<uint64_t>(fps) * display_rate_denominator;
+    return (scaled + display_rate_numerator - 1) / display_rate_numerator;
 }

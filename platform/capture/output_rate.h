@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/capture/capture_clock.h"
+#include "platform/display_clock.h"
 
 // fps 0: the display's own rate, every frame shown once.
 struct OutputRate {
