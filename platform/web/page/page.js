@@ -1,223 +1,492 @@
-// The page around the compiled program: the canvas, the console, the keys,
-// the sound stream and the clock the program reads. The program reaches the
-// functions of `page` below through Module.page.
-'use strict';
+// The page around the compiled program: the start screen, the loading of
+// the program and the show's files, the canvas, the console, the keys and
+// taps, the sound stream and the clock the program reads. The program
+// reaches the functions of `page` below through Module.page. Everything
+// else is kept inside one function: the compiled program's script declares
+// its own globals (run, abort, exit and many more) in the same scope.
+(() => {
+  'use strict';
 
-const mixRate = 44100;
-const samplesPerFrame = mixRate * 1796 / 125875;
-const params = new URLSearchParams(location.search);
-const frameParam = params.get('frame');
-// index.html?frame=N: no sound, the virtual clock, holding at display frame N.
-const frameTarget = frameParam !== null && /^\d+$/.test(frameParam) ? Number(frameParam) : -1;
-const seedParam = params.get('seed');
-const seed = seedParam !== null && /^\d+$/.test(seedParam) ? Number(seedParam) & 255
-  : frameTarget >= 0 ? 0 : Math.floor(Math.random() * 256);
-// index.html?tap=SECONDS: keep that many seconds of the mixed output for
-// inspection (the browser tests read it).
-const tapSeconds = Math.min(Number(params.get('tap')) || 0, 120);
+  const mixRate = 44100;
+  const samplesPerFrame = mixRate * 1796 / 125875;
+  const params = new URLSearchParams(location.search);
+  const frameParam = params.get('frame');
+  // index.html?frame=N: no sound, the virtual clock, holding at display frame N.
+  const frameTarget = frameParam !== null && /^\d+$/.test(frameParam) ? Number(frameParam) : -1;
+  const seedParam = params.get('seed');
+  const seed = seedParam !== null && /^\d+$/.test(seedParam) ? Number(seedParam) & 255
+    : frameTarget >= 0 ? 0 : Math.floor(Math.random() * 256);
+  // index.html?tap=SECONDS: keep that many seconds of the mixed output for
+  // inspection (the browser tests read it).
+  const tapSeconds = Math.min(Number(params.get('tap')) || 0, 120);
+  // How long the browser may take to start the sound before the page offers
+  // to play without it.
+  const soundWaitMs = 4000;
 
-const stage = document.getElementById('stage');
-const canvas = document.getElementById('screen');
-const consoleBox = document.getElementById('console');
-const startButton = document.getElementById('start');
-const fullscreenButton = document.getElementById('fullscreen');
-const context2d = canvas.getContext('2d', { alpha: false });
-const image = context2d.createImageData(320, 200);
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const consoleBox = document.getElementById('console');
+  const startButton = document.getElementById('start');
+  const silentButton = document.getElementById('silent');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const againButton = document.getElementById('again');
+  const gentleBox = document.getElementById('gentle');
+  const messageBox = document.getElementById('message');
+  const progressBar = document.getElementById('progress');
+  const progressText = document.getElementById('progress-text');
+  const context2d = canvas.getContext('2d', { alpha: false });
+  const image = context2d.createImageData(320, 200);
 
-// What the page knows of the run, for anyone looking in (the tests do).
-const demo = {
-  ready: false,
-  started: false,
-  ended: null,         // the exit status once the show has ended
-  held: false,         // holding at the frame index.html?frame=N asked for
-  runStartedAt: 0,     // performance.now() when the program started
-  runMs: 0,            // from then to holding or to the end
-  frame: 0,            // the display frame last shown
-  consoleText: '',
-  syncs: [],           // {frame, sample, order, row, channel, value}
-  clock: [],           // {frame, heard, offset, time}
-  streamStart: -1,     // context frame of the stream's first sample
-  missed: 0,           // frames the stream ran dry
-  gaps: [],            // {frame, length}: context frames filled with silence
-  streamOffset: 0,     // stream samples before the program's sample 0
-  tap: [],             // {frame, samples}
-  mixRate,
-};
-window.demo = demo;
-
-const audio = { context: null, player: null, heard: 0 };
-const keys = [];
-
-// The stream sample at the speakers now: the output timestamp the browser
-// gives, carried on by the time since it was taken; without one, the frames
-// rendered less the reported output latency.
-function heardSample() {
-  const context = audio.context;
-  if (context === null || demo.streamStart < 0) return 0;
-  const rendered = context.currentTime * context.sampleRate;
-  const latency = (context.outputLatency || context.baseLatency || 0) * context.sampleRate;
-  let at = rendered - latency;
-  if (context.state === 'running' && context.getOutputTimestamp) {
-    const stamp = context.getOutputTimestamp();
-    if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
-      at = (stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000) * context.sampleRate;
-    }
-  }
-  // Never past what the player has rendered, nor more than a display frame
-  // behind that less the latency (a stale timestamp under load), and never
-  // backwards.
-  at = Math.min(Math.max(at, rendered - latency - samplesPerFrame), rendered);
-  audio.heard = Math.max(audio.heard, at - demo.streamStart - demo.missed);
-  return audio.heard;
-}
-
-// Program samples the audio graph has rendered, less the output latency
-// the browser reports: the clock the tests hold the display clock against.
-function playedSample() {
-  const context = audio.context;
-  if (context === null || demo.streamStart < 0) return 0;
-  const latency = context.outputLatency || context.baseLatency || 0;
-  return (context.currentTime - latency) * context.sampleRate - demo.streamStart - demo.missed - demo.streamOffset;
-}
-
-const page = {
-  frameTarget: () => frameTarget,
-  seed: () => seed,
-  present(rgba) {
-    image.data.set(rgba);
-    context2d.putImageData(image, 0, 0);
-  },
-  showText(text) {
-    canvas.classList.toggle('hidden-picture', text);
-    consoleBox.hidden = !text;
-  },
-  heardSample,
-  queueAudio(view) {
-    if (audio.player === null) return;
-    const samples = new Int16Array(view);
-    audio.player.port.postMessage({ samples }, [samples.buffer]);
-  },
-  flushAudio() {
-    if (audio.player !== null) audio.player.port.postMessage({ flush: true });
-  },
-  consoleWrite(bytes) {
-    const text = String.fromCharCode.apply(null, bytes);
-    demo.consoleText += text;
-    consoleBox.textContent = demo.consoleText;
-  },
-  nextScanCode: () => (keys.length > 0 ? keys.shift() : -1),
-  logSync(frame, sample, order, row, channel, value) {
-    demo.syncs.push({ frame, sample, order, row, channel, value, played: playedSample() });
-  },
-  logClock(frame, heard, offset) {
-    demo.frame = frame;
-    if (frame === frameTarget) {
-      demo.held = true;
-      demo.runMs = performance.now() - demo.runStartedAt;
-    }
-    demo.streamOffset = offset;
-    if (demo.clock.length < 100000) {
-      demo.clock.push({ frame, heard, offset, played: playedSample(), missed: demo.missed, time: performance.now() });
-    }
-  },
-  ended(status) {
-    demo.ended = status;
-    demo.runMs = performance.now() - demo.runStartedAt;
-    stage.classList.remove('playing');
-    startButton.hidden = true;
-    document.body.dataset.ended = String(status);
-    if (audio.context !== null) setTimeout(() => audio.context.suspend(), 500);
-  },
-};
-
-// The sound: an AudioWorklet playing the program's stream, at the mixing
-// rate (the browser resamples for the device), with a tap beside the
-// output when asked for.
-async function startSound() {
-  const context = new AudioContext({ sampleRate: mixRate, latencyHint: 'interactive' });
-  audio.context = context;
-  await context.audioWorklet.addModule('audio.js');
-  const player = new AudioWorkletNode(context, 'stream-player', {
-    numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-  });
-  player.port.onmessage = (event) => {
-    if (event.data.start !== undefined) demo.streamStart = event.data.start;
-    if (event.data.missed !== undefined) demo.missed = event.data.missed;
-    if (event.data.gap !== undefined) {
-      const last = demo.gaps[demo.gaps.length - 1];
-      if (last !== undefined && last.frame + last.length === event.data.gap.frame) last.length += event.data.gap.length;
-      else demo.gaps.push(event.data.gap);
-    }
+  // What the page knows of the run, for anyone looking in (the tests do).
+  const demo = {
+    phase: 'loading',    // loading, ready, starting, playing, ended, failed
+    ready: false,
+    started: false,
+    silent: false,       // playing without sound, on the display's clock
+    message: '',         // the message shown on the start screen, if any
+    ended: null,         // the exit status once the show has ended
+    held: false,         // holding at the frame index.html?frame=N asked for
+    loadedAt: 0,         // performance.now() when Start became usable
+    clickedAt: 0,        // performance.now() when Start was last pressed
+    runStartedAt: 0,     // performance.now() when the program started
+    runMs: 0,            // from then to holding or to the end
+    frame: 0,            // the display frame last shown
+    consoleText: '',
+    syncs: [],           // {frame, sample, order, row, channel, value}
+    clock: [],           // {frame, heard, offset, time}
+    streamStart: -1,     // context frame of the stream's first sample
+    missed: 0,           // frames the stream ran dry
+    gaps: [],            // {frame, length}: context frames filled with silence
+    streamOffset: 0,     // stream samples before the program's sample 0
+    tap: [],             // {frame, samples}
+    mixRate,
   };
-  player.connect(context.destination);
-  if (tapSeconds > 0) {
-    const tap = new AudioWorkletNode(context, 'output-tap', {
-      numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
-      channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'discrete',
-      processorOptions: { frames: Math.round(tapSeconds * context.sampleRate) },
+  window.demo = demo;
+
+  function setPhase(phase) {
+    demo.phase = phase;
+    document.body.dataset.phase = phase;
+  }
+
+  // A message on the start screen: a heading and a paragraph whose parts
+  // are text, or {code} for a command to type.
+  function showMessage(heading, parts) {
+    messageBox.replaceChildren();
+    const title = document.createElement('strong');
+    title.textContent = heading;
+    const body = document.createElement('p');
+    for (const part of parts) {
+      if (typeof part === 'string') {
+        body.append(part);
+      } else {
+        const code = document.createElement('code');
+        code.textContent = part.code;
+        body.append(code);
+      }
+    }
+    messageBox.append(title, body);
+    messageBox.hidden = false;
+    demo.message = `${heading} ${body.textContent}`;
+  }
+
+  function clearMessage() {
+    messageBox.hidden = true;
+    messageBox.replaceChildren();
+    demo.message = '';
+  }
+
+  // Nothing more can be done on this page but what the message says.
+  function fail(heading, parts, button) {
+    if (demo.phase === 'failed') return;
+    setPhase('failed');
+    stage.classList.remove('playing');
+    showMessage(heading, parts);
+    silentButton.hidden = true;
+    startButton.hidden = false;
+    startButton.disabled = button === undefined;
+    startButton.textContent = button === undefined ? 'Cannot start here' : button;
+    startButton.onclick = () => location.reload();
+    if (button !== undefined) startButton.focus();
+  }
+
+  const audio = {
+    context: null,
+    player: null,
+    ready: null,      // settles when the worklet and its player are made
+    failure: null,    // why no sound can be made in this browser
+    attempt: 0,
+    heard: 0,
+  };
+  const keys = [];
+
+  // The display's own clock, for a show without sound: the samples that
+  // would have been heard by now, standing still while the tab is hidden.
+  const silentClock = {
+    startedAt: 0,
+    pausedAt: -1,
+    start() { this.startedAt = performance.now(); },
+    pause() { if (this.pausedAt < 0) this.pausedAt = performance.now(); },
+    resume() {
+      if (this.pausedAt < 0) return;
+      this.startedAt += performance.now() - this.pausedAt;
+      this.pausedAt = -1;
+    },
+    samples() {
+      const now = this.pausedAt >= 0 ? this.pausedAt : performance.now();
+      return Math.max(0, (now - this.startedAt) * mixRate / 1000);
+    },
+  };
+
+  // The stream sample at the speakers now. The browser's output latency
+  // says how far the speakers are behind what the graph has rendered: the
+  // heard sample is at most the rendered frames less that latency. The
+  // output timestamp, carried on by the time since it was taken, places it
+  // more finely within that bound, but it cannot be taken on its own: engines
+  // differ in what it means (Firefox stamps the rendered frame with the time
+  // it will be played, less the latency, which put the clock a latency ahead
+  // of the speakers), and a browser without outputLatency reports only its
+  // base latency.
+  function heardSample() {
+    if (audio.silent) return silentClock.samples();
+    const context = audio.context;
+    if (context === null || demo.streamStart < 0) return 0;
+    const rendered = context.currentTime * context.sampleRate;
+    const latency = (context.outputLatency || context.baseLatency || 0) * context.sampleRate;
+    const latest = rendered - latency;
+    let at = latest;
+    if (context.state === 'running' && context.getOutputTimestamp) {
+      const stamp = context.getOutputTimestamp();
+      if (stamp.contextTime > 0 && stamp.performanceTime > 0) {
+        at = (stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000) * context.sampleRate;
+      }
+    }
+    // Never past what the latency allows, nor more than a display frame
+    // behind it (a stale timestamp under load), and never backwards.
+    at = Math.min(Math.max(at, latest - samplesPerFrame), latest);
+    audio.heard = Math.max(audio.heard, at - demo.streamStart - demo.missed);
+    return audio.heard;
+  }
+
+  // Program samples the audio graph has rendered, less the output latency
+  // the browser reports: the clock the tests hold the display clock against.
+  function playedSample() {
+    if (audio.silent) return silentClock.samples() - demo.streamOffset;
+    const context = audio.context;
+    if (context === null || demo.streamStart < 0) return 0;
+    const latency = context.outputLatency || context.baseLatency || 0;
+    return (context.currentTime - latency) * context.sampleRate - demo.streamStart - demo.missed - demo.streamOffset;
+  }
+
+  const page = {
+    frameTarget: () => frameTarget,
+    seed: () => seed,
+    // Whether the flashes should be gentler: the start screen's check box.
+    gentleFlashes: () => (gentleBox.checked ? 1 : 0),
+    present(rgba) {
+      image.data.set(rgba);
+      context2d.putImageData(image, 0, 0);
+    },
+    showText(text) {
+      canvas.classList.toggle('hidden-picture', text);
+      consoleBox.hidden = !text;
+    },
+    heardSample,
+    queueAudio(view) {
+      if (audio.player === null || audio.silent) return;
+      const samples = new Int16Array(view);
+      audio.player.port.postMessage({ samples }, [samples.buffer]);
+    },
+    flushAudio() {
+      if (audio.player !== null && !audio.silent) audio.player.port.postMessage({ flush: true });
+    },
+    consoleWrite(bytes) {
+      const text = String.fromCharCode.apply(null, bytes);
+      demo.consoleText += text;
+      consoleBox.textContent = demo.consoleText;
+    },
+    nextScanCode: () => (keys.length > 0 ? keys.shift() : -1),
+    logSync(frame, sample, order, row, channel, value) {
+      demo.syncs.push({ frame, sample, order, row, channel, value, played: playedSample(), time: performance.now() });
+    },
+    logClock(frame, heard, offset) {
+      demo.frame = frame;
+      if (frame === frameTarget) {
+        demo.held = true;
+        demo.runMs = performance.now() - demo.runStartedAt;
+      }
+      demo.streamOffset = offset;
+      if (demo.clock.length < 100000) {
+        demo.clock.push({ frame, heard, offset, played: playedSample(), missed: demo.missed, time: performance.now() });
+      }
+    },
+    ended(status) {
+      demo.ended = status;
+      demo.runMs = performance.now() - demo.runStartedAt;
+      setPhase('ended');
+      stage.classList.remove('playing');
+      document.body.dataset.ended = String(status);
+      document.getElementById('ending').hidden = false;
+      if (frameTarget < 0) againButton.focus();
+      if (audio.context !== null && !audio.silent) setTimeout(() => audio.context.suspend(), 500);
+    },
+  };
+
+  // The sound: an AudioWorklet playing the program's stream, at the mixing
+  // rate (the browser resamples for the device), with a tap beside the
+  // output when asked for. Made while the page loads, so that a click on
+  // Start only has to resume it: resume() then runs inside the click, which
+  // some browsers require of it.
+  function prepareSound() {
+    if ('audioSession' in navigator) {
+      try {
+        navigator.audioSession.type = 'playback';
+      } catch {
+        // An older form of the interface: the default session plays too.
+      }
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (Context === undefined) {
+      audio.failure = 'This browser has no Web Audio.';
+      return;
+    }
+    let context;
+    try {
+      context = new Context({ sampleRate: mixRate, latencyHint: 'interactive' });
+    } catch (error) {
+      audio.failure = `The browser could not open a sound output (${error.message || error}).`;
+      return;
+    }
+    if (!context.audioWorklet) {
+      audio.failure = 'The browser gives audio worklets only to secure pages (https, or a server on this machine).';
+      context.close();
+      return;
+    }
+    audio.context = context;
+    audio.ready = context.audioWorklet.addModule('audio.js').then(() => {
+      const player = new AudioWorkletNode(context, 'stream-player', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+      });
+      player.port.onmessage = (event) => {
+        if (event.data.start !== undefined) demo.streamStart = event.data.start;
+        if (event.data.missed !== undefined) demo.missed = event.data.missed;
+        if (event.data.gap !== undefined) {
+          const last = demo.gaps[demo.gaps.length - 1];
+          if (last !== undefined && last.frame + last.length === event.data.gap.frame) {
+            last.length += event.data.gap.length;
+          } else {
+            demo.gaps.push(event.data.gap);
+          }
+        }
+      };
+      player.connect(context.destination);
+      if (tapSeconds > 0) {
+        const tap = new AudioWorkletNode(context, 'output-tap', {
+          numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
+          channelCount: 2, channelCountMode: 'explicit', channelInterpretation: 'discrete',
+          processorOptions: { frames: Math.round(tapSeconds * context.sampleRate) },
+        });
+        tap.port.onmessage = (event) => demo.tap.push(event.data);
+        player.connect(tap);
+        tap.connect(context.destination);
+      }
+      audio.player = player;
     });
-    tap.port.onmessage = (event) => demo.tap.push(event.data);
-    player.connect(tap);
-    tap.connect(context.destination);
+    // Failing here is reported when Start is pressed.
+    audio.ready.catch(() => {});
   }
-  audio.player = player;
-  if (context.state !== 'running') await context.resume();
-}
 
-async function start() {
-  if (demo.started) return;
-  demo.started = true;
-  startButton.disabled = true;
-  stage.classList.add('playing');
-  if (frameTarget < 0) await startSound();
-  demo.runStartedAt = performance.now();
-  Module.callMain([]);
-}
+  // Starts the program: with the sound running, or without it on the
+  // display's clock.
+  function run(withSound) {
+    if (demo.started) return;
+    demo.started = true;
+    demo.silent = !withSound && frameTarget < 0;
+    audio.silent = demo.silent;
+    if (audio.silent) silentClock.start();
+    demo.gentleFlashes = page.gentleFlashes();
+    clearMessage();
+    setPhase('playing');
+    stage.classList.add('playing');
+    stage.focus();
+    demo.runStartedAt = performance.now();
+    Module.callMain([]);
+  }
 
-// A hidden tab stops its sound, and so the clock; both go on together.
-document.addEventListener('visibilitychange', () => {
-  if (audio.context === null || demo.ended !== null) return;
-  if (document.hidden) audio.context.suspend();
-  else audio.context.resume();
-});
+  function offerSilent(heading, parts, retry) {
+    setPhase('ready');
+    showMessage(heading, parts);
+    silentButton.hidden = false;
+    startButton.disabled = !retry;
+    startButton.hidden = !retry;
+    startButton.textContent = 'Try again';
+    (retry ? startButton : silentButton).focus();
+  }
 
-function toggleFullscreen() {
-  if (document.fullscreenElement) document.exitFullscreen();
-  else stage.requestFullscreen().catch(() => {});
-}
+  // Start: resume the sound inside the click, then run once it plays. A
+  // browser that does not start it in time (no sound device, or a click it
+  // does not count as the user's) leaves the choice of trying again or
+  // playing without sound.
+  function start() {
+    if (demo.started || demo.phase === 'starting') return;
+    if (frameTarget >= 0) {
+      run(false);
+      return;
+    }
+    if (audio.context === null) {
+      offerSilent('The sound cannot play in this browser.',
+        [audio.failure, ' The show can run without it, on the display\'s own clock.'], false);
+      return;
+    }
+    const context = audio.context;
+    let resumed;
+    try {
+      resumed = context.state === 'running' ? Promise.resolve() : context.resume();
+    } catch (error) {
+      resumed = Promise.reject(error);
+    }
+    const attempt = audio.attempt + 1;
+    audio.attempt = attempt;
+    demo.clickedAt = performance.now();
+    setPhase('starting');
+    clearMessage();
+    silentButton.hidden = true;
+    startButton.disabled = true;
+    startButton.textContent = 'Starting the sound\u2026';
+    const limit = new Promise((resolve) => setTimeout(() => resolve('late'), soundWaitMs));
+    Promise.race([Promise.all([resumed, audio.ready]).then(() => 'running'), limit]).then((outcome) => {
+      if (attempt !== audio.attempt || demo.started) return;
+      if (outcome === 'running' && context.state === 'running') {
+        run(true);
+        return;
+      }
+      offerSilent('The sound did not start.', [
+        `The browser did not start the sound within ${soundWaitMs / 1000} seconds: it may have no sound device, `,
+        'or it may be waiting for a click or a key on the page. Try again, or play without sound (the show ',
+        'then runs on the display\'s own clock).'], true);
+    }, (error) => {
+      if (attempt !== audio.attempt || demo.started) return;
+      offerSilent('The sound could not start.', [
+        `The browser said: ${error && error.message ? error.message : error}. `,
+        'Try again, or play without sound.'], true);
+    });
+  }
 
-fullscreenButton.addEventListener('click', toggleFullscreen);
-stage.addEventListener('dblclick', toggleFullscreen);
-startButton.addEventListener('click', start);
+  // A hidden tab stops its sound, and so the clock; both go on together.
+  document.addEventListener('visibilitychange', () => {
+    if (!demo.started || demo.ended !== null || frameTarget >= 0) return;
+    if (audio.silent) {
+      if (document.hidden) silentClock.pause();
+      else silentClock.resume();
+    } else if (audio.context !== null) {
+      if (document.hidden) audio.context.suspend();
+      else audio.context.resume();
+    }
+  });
 
-function onKey(event, released) {
-  if (event.code === 'F11') {
+  // Full screen where the browser has it (an iPhone's Safari has none for a
+  // page's elements: the button is not offered there).
+  const enterFullscreen = stage.requestFullscreen ? () => stage.requestFullscreen()
+    : stage.webkitRequestFullscreen ? () => stage.webkitRequestFullscreen() : null;
+  const exitFullscreen = document.exitFullscreen ? () => document.exitFullscreen()
+    : document.webkitExitFullscreen ? () => document.webkitExitFullscreen() : null;
+
+  function toggleFullscreen() {
+    if (enterFullscreen === null) return;
+    try {
+      const inFullscreen = document.fullscreenElement || document.webkitFullscreenElement;
+      Promise.resolve(inFullscreen && exitFullscreen !== null ? exitFullscreen() : enterFullscreen()).catch(() => {});
+    } catch {
+      // Refused (not from a click, or not allowed in a frame): nothing changes.
+    }
+  }
+
+  if (enterFullscreen === null) fullscreenButton.hidden = true;
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+  stage.addEventListener('dblclick', (event) => {
+    if (!event.target.closest('button, a, input, label')) toggleFullscreen();
+  });
+  startButton.addEventListener('click', () => {
+    if (demo.phase !== 'failed') start();
+  });
+  silentButton.addEventListener('click', () => run(false));
+  againButton.addEventListener('click', () => location.reload());
+
+  // The check box starts as the visitor's system asks (less motion on the
+  // screen), unless the address says otherwise (index.html?gentle=0 or 1).
+  const gentleParam = params.get('gentle');
+  gentleBox.checked = gentleParam !== null ? gentleParam === '1'
+    : window.matchMedia !== undefined && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+
+  // The keys of a PC keyboard reach the program once it runs.
+  function pressKey(code) {
+    keys.push(code, code | 0x80);
+    if (keys.length > 64) keys.splice(0, keys.length - 64);
+  }
+
+  function onKey(event, released) {
+    if (event.code === 'F11') {
+      event.preventDefault();
+      if (!released) toggleFullscreen();
+      return;
+    }
+    const code = scanCodes[event.code];
+    if (code === undefined || !demo.started) return;
     event.preventDefault();
-    if (!released) toggleFullscreen();
-    return;
+    if (released || !event.repeat) keys.push(released ? code | 0x80 : code);
+    if (keys.length > 64) keys.shift();
   }
-  const code = scanCodes[event.code];
-  if (code === undefined || !demo.started) return;
-  event.preventDefault();
-  if (released || !event.repeat) keys.push(released ? code | 0x80 : code);
-  if (keys.length > 64) keys.shift();
-}
-window.addEventListener('keydown', (event) => onKey(event, false));
-window.addEventListener('keyup', (event) => onKey(event, true));
+  window.addEventListener('keydown', (event) => onKey(event, false));
+  window.addEventListener('keyup', (event) => onKey(event, true));
 
-window.Module = {
-  page,
-  canvas,
-  print: (text) => page.consoleWrite(new TextEncoder().encode(text + '\n')),
-  printErr: (text) => console.warn(text),
-  onRuntimeInitialized() {
-    demo.ready = true;
-    startButton.disabled = false;
-    startButton.textContent = 'Start';
-    if (frameTarget >= 0) start();
-  },
-};
+  // On a touch screen a tap on the show ends it, as Esc does.
+  stage.addEventListener('pointerup', (event) => {
+    if (event.pointerType === 'mouse' || demo.phase !== 'playing' || frameTarget >= 0) return;
+    pressKey(scanCodes.Escape);
+  });
 
-const script = document.createElement('script');
-script.src = 'demo.js';
-document.body.appendChild(script);
+  window.Module = {
+    page,
+    canvas,
+    print: (text) => page.consoleWrite(new TextEncoder().encode(text + '\n')),
+    printErr: (text) => console.warn(text),
+    onAbort(what) {
+      fail('The program stopped.', [`${what}. Reload the page to try again.`], 'Reload');
+    },
+    onRuntimeInitialized() {
+      demo.ready = true;
+      demo.loadedAt = performance.now();
+      setPhase('ready');
+      document.getElementById('loading').hidden = true;
+      startButton.disabled = false;
+      startButton.textContent = 'Start';
+      if (frameTarget >= 0) start();
+      else startButton.focus();
+    },
+  };
+
+  // A file that fails to arrive or to run while the page loads.
+  window.addEventListener('error', (event) => {
+    if (demo.phase === 'loading') {
+      fail('The page could not load its files.',
+        [`${event.message}. Check the connection and reload the page.`], 'Reload');
+    }
+  });
+
+  setPhase('loading');
+  if (location.protocol === 'file:') {
+    // A page read from the disk may not read its own files (demo.wasm,
+    // demo.data, the audio worklet): it has to come from a web server.
+    document.getElementById('loading').hidden = true;
+    fail('This page has to be opened through a web server.', [
+      'Browsers do not let a page opened as a file read the files it needs. From the source folder run ',
+      { code: 'make serve' }, ' and open http://127.0.0.1:8000/, or run ',
+      { code: 'python3 -m http.server' }, ' in this folder and open the address it gives.']);
+  } else {
+    if (frameTarget < 0) prepareSound();
+    const script = document.createElement('script');
+    script.src = 'demo.js';
+    script.onerror = () => fail('The program could not be loaded.',
+      ['demo.js did not arrive. Check the connection and reload the page.'], 'Reload');
+    document.body.appendChild(script);
+  }
+})();

@@ -1,7 +1,7 @@
 // Shared by the browser tests: a static server for the built page on
-// 127.0.0.1, Debian's Chromium driven headless, and demo-capture's outputs
+// 127.0.0.1, Debian's Chromium and Firefox ESR driven headless, and demo-capture's outputs
 // for the same moments of the show.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -15,6 +15,7 @@ export const webDir = process.env.WEB_OUT || path.join(buildDir, 'web');
 const showDir = path.join(buildDir, 'show');
 const capture = path.join(buildDir, 'bin', 'demo-capture');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
@@ -39,35 +40,95 @@ export function serve() {
   });
 }
 
-export async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-web-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    args: [
-      '--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--disable-gpu',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--no-first-run', '--disable-quic', '--disable-background-timer-throttling',
-      '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
-    ],
-  });
-  const close = browser.close.bind(browser);
-  browser.close = async () => {
+// The browsers the tests drive: Debian's Chromium, and Firefox ESR where it
+// is installed (BROWSERS=chromium or BROWSERS=firefox picks one).
+export function browsers() {
+  const wanted = (process.env.BROWSERS || 'chromium,firefox').split(',');
+  return wanted.filter((name) => name === 'chromium' || (name === 'firefox' && fs.existsSync(firefox)));
+}
+
+// Launches a headless browser: `chromium` or `firefox`, with `args` added
+// to Chromium's command line and `env` to the browser's environment.
+export async function launch({ browser = 'chromium', args = [], env = {} } = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `demo-web-${browser}-`));
+  let launched;
+  if (browser === 'firefox') {
+    launched = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: firefox,
+      headless: true,
+      userDataDir: profile,
+      env: { ...process.env, ...env },
+      extraPrefsFirefox: {
+        'media.autoplay.default': 0,
+        'media.autoplay.blocking_policy': 0,
+        'browser.shell.checkDefaultBrowser': false,
+        'app.update.enabled': false,
+        'datareporting.policy.dataSubmissionEnabled': false,
+        'toolkit.telemetry.reportingpolicy.firstRun': false,
+      },
+    });
+  } else {
+    launched = await puppeteer.launch({
+      executablePath: chromium,
+      headless: true,
+      userDataDir: profile,
+      env: { ...process.env, ...env },
+      args: [
+        '--no-sandbox', '--disable-gpu',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+        '--no-first-run', '--disable-quic', '--disable-background-timer-throttling',
+        '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
+        ...(args.some((arg) => arg.startsWith('--autoplay-policy=')) ? [] : ['--autoplay-policy=no-user-gesture-required']),
+        ...args,
+      ],
+    });
+  }
+  const close = launched.close.bind(launched);
+  launched.close = async () => {
     await close();
     fs.rmSync(profile, { recursive: true, force: true });
   };
-  return browser;
+  return launched;
 }
 
-export async function openPage(browser, url) {
+// A PulseAudio server with a null sink in a private folder, for a browser
+// on a machine without a sound card: resolves to the environment that
+// sends a client's sound there, and a function that stops the server.
+export async function startSoundServer() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-web-pulse-'));
+  const env = { ...process.env, XDG_RUNTIME_DIR: dir, HOME: dir, PULSE_RUNTIME_PATH: path.join(dir, 'pulse') };
+  delete env.PULSE_SERVER;
+  const log = fs.openSync(path.join(dir, 'server.log'), 'w');
+  const server = spawn('pulseaudio', ['--daemonize=no', '--exit-idle-time=-1', '-n', '--use-pid-file=no',
+    '-L', 'module-null-sink', '-L', 'module-native-protocol-unix'], { env, stdio: ['ignore', log, log] });
+  const stop = () => {
+    server.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  for (let i = 0; i < 100; i += 1) {
+    if (spawnSync('pactl', ['info'], { env }).status === 0) {
+      return { env: { XDG_RUNTIME_DIR: dir, PULSE_SERVER: `unix:${path.join(dir, 'pulse', 'native')}` }, stop };
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const text = fs.readFileSync(path.join(dir, 'server.log'), 'utf8');
+  stop();
+  throw new Error(`PulseAudio did not start: ${text}`);
+}
+
+// Opens `url` in a new tab of an 800x600 window; `setup(page)` runs
+// before the page loads (to emulate a device, or take an interface away).
+// Collects the page's uncaught exceptions and console errors.
+export async function openPage(browser, url, { setup } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
   });
-  await page.setViewport({ width: 800, height: 600 });
+  if (setup) await setup(page);
+  else await page.setViewport({ width: 800, height: 600 });
   await page.goto(url);
   return { page, errors };
 }
