@@ -71,8 +71,9 @@ deps:
 	@sh tools/install-deps.sh $(DEPS)
 
 # The show as a web page: build/web/ is a static folder any web server can
-# publish. Emscripten builds the program and libxmp (from Debian's source
-# package) into build-web/; the show's files come from the native build.
+# publish. Emscripten builds the program, the music's generator and libxmp
+# (from Debian's source package) into build-web/; the show's pictures come
+# from the native build.
 WEB_OUT ?= $(BUILD)/web
 WEB_BUILD ?= build-web
 WEB_XMP_PREFIX ?= $(WEB_BUILD)/libxmp
@@ -93,10 +94,10 @@ web: deps web-deps
 
 serve: web
 	@echo "Serving $(WEB_OUT)/ at http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
-	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory $(WEB_OUT)
+	python3 tools/serve.py $(WEB_OUT) $(PORT)
 
-# The page in headless Chromium against demo-capture's frames, sound and
-# syncs.
+# The page in headless Chromium and Firefox against demo-capture's frames,
+# sound and syncs, and the show's files the native generators make.
 test-web: web
 	cmake --build $(BUILD) --target demo-capture -j $(JOBS)
 	cd platform/web/tests && npm ci --no-audit --no-fund --loglevel=error

@@ -5,7 +5,8 @@
 #   install-deps.sh test   that, and what the tests, the benchmarks, the
 #                          sanitizer and fuzzing runs and CI need
 #   install-deps.sh web    what `make web` and the browser tests need: the
-#                          Emscripten compiler, Chromium and Firefox ESR,
+#                          Emscripten compiler, zopfli (the page's files
+#                          compressed), Chromium and Firefox ESR,
 #                          PulseAudio (a null sink for Firefox's sound on a
 #                          machine without a sound card), Node.js with npm,
 #                          and deb-src entries so that `apt-get source libxmp`
@@ -25,7 +26,7 @@ test_packages="libgtest-dev libgmock-dev libbenchmark-dev ffmpeg imagemagick xvf
 openmpt123 clang \
 dpkg-dev help2man lintian desktop-file-utils man-db groff-base \
 pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-bin dbus-daemon python3-pil python3-numpy"
-web_packages="emscripten chromium firefox-esr pulseaudio pulseaudio-utils dpkg-dev python3"
+web_packages="emscripten zopfli chromium firefox-esr pulseaudio pulseaudio-utils dpkg-dev python3"
 
 case "${1:-play}" in
     play) packages=$play_packages ;;

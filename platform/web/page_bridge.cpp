@@ -8,6 +8,7 @@
 // clang-format off
 EM_JS(double, js_frame_target, (), { return Module.page.frameTarget(); });
 EM_JS(int, js_seed, (), { return Module.page.seed(); });
+EM_JS(int, js_gentle_flashes, (), { return Module.page.gentleFlashes(); });
 EM_JS(void, js_present, (const uint8_t* rgba), { Module.page.present(HEAPU8.subarray(rgba, rgba + 256000)); });
 EM_JS(void, js_show_text, (int text), { Module.page.showText(text !== 0); });
 EM_ASYNC_JS(void, js_wait_animation_frame, (), {
@@ -41,6 +42,7 @@ EM_JS(void, js_ended, (int status), { Module.page.ended(status); });
 
 int64_t page_frame_target() { return static_cast<int64_t>(js_frame_target()); }
 int page_seed() { return js_seed(); }
+bool page_gentle_flashes() { return js_gentle_flashes() != 0; }
 void page_present(const uint8_t* rgba) { js_present(rgba); }
 void page_show_text(bool text) { js_show_text(text ? 1 : 0); }
 void page_wait_animation_frame() { js_wait_animation_frame(); }

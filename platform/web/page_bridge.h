@@ -11,6 +11,9 @@
 int64_t page_frame_target();
 // The byte the timer port gives at start-up.
 int page_seed();
+// Whether the visitor asked for gentler flashes (the start screen's check
+// box, ticked by default where the system asks for reduced motion).
+bool page_gentle_flashes();
 // Shows 320x200 RGBA pixels on the canvas.
 void page_present(const uint8_t* rgba);
 // Shows the console text instead of the picture (text mode) or the picture.

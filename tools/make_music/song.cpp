@@ -1,7 +1,7 @@
 #include "song.hpp"
 
 #include <algorithm>
-#include <sstream>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -246,10 +246,21 @@ int level(char c) {
     }
 }
 
+// The bar's words, split at white space. (Split by hand: a string stream
+// would bring the whole of the C++ streams and locales into the web page,
+// which makes this module as it loads.)
 std::vector<std::string> tokens(const char* bar) {
-    std::istringstream in(bar);
     std::vector<std::string> out;
-    for (std::string t; in >> t;) out.push_back(t);
+    std::string t;
+    for (const char* c = bar;; ++c) {
+        if (*c != '\0' && std::isspace(static_cast<unsigned char>(*c)) == 0) {
+            t += *c;
+            continue;
+        }
+        if (!t.empty()) out.push_back(t);
+        t.clear();
+        if (*c == '\0') break;
+    }
     if (out.size() != kRowsPerBar) throw std::logic_error(std::string("melody bar is not 16 rows: ") + bar);
     return out;
 }

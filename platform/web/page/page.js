@@ -47,6 +47,7 @@
     ended: null,         // the exit status once the show has ended
     held: false,         // holding at the frame index.html?frame=N asked for
     loadedAt: 0,         // performance.now() when Start became usable
+    makeMs: 0,           // how long making the show's music and textures took
     clickedAt: 0,        // performance.now() when Start was last pressed
     runStartedAt: 0,     // performance.now() when the program started
     runMs: 0,            // from then to holding or to the end
@@ -298,7 +299,7 @@
   // Starts the program: with the sound running, or without it on the
   // display's clock.
   function run(withSound) {
-    if (demo.started) return;
+    if (demo.started || !makeFiles()) return;
     demo.started = true;
     demo.silent = !withSound && frameTarget < 0;
     audio.silent = demo.silent;
@@ -347,6 +348,8 @@
     const attempt = audio.attempt + 1;
     audio.attempt = attempt;
     demo.clickedAt = performance.now();
+    // While the browser starts the sound.
+    if (!makeFiles()) return;
     setPhase('starting');
     clearMessage();
     silentButton.hidden = true;
@@ -464,18 +467,88 @@
     },
   };
 
+  // The files of the program, fetched at once and side by side, each in
+  // its gzip-compressed form where the browser can decompress it (any
+  // static server then sends a third of the bytes), with the bytes that
+  // have arrived shown on the progress bar.
+  const arrived = new Map();
+  const expected = new Map();
+
+  function showProgress() {
+    let loaded = 0;
+    let total = 0;
+    for (const [name, size] of expected) {
+      total += size;
+      loaded += arrived.get(name) || 0;
+    }
+    if (total > 0) progressBar.value = Math.min(loaded / total, 1);
+    progressText.textContent = `Loading\u2026 ${Math.round(loaded / 1000)} of ${Math.round(total / 1000)} kB`;
+  }
+
+  async function fetchFile(name) {
+    const url = typeof DecompressionStream === 'function' ? `${name}.gz` : name;
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url} could not be fetched (HTTP ${response.status})`);
+    expected.set(name, Number(response.headers.get('Content-Length')) || 0);
+    let bytes;
+    if (response.body && response.body.getReader) {
+      const reader = response.body.getReader();
+      const chunks = [];
+      let length = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        length += value.length;
+        arrived.set(name, length);
+        showProgress();
+      }
+      bytes = new Uint8Array(length);
+      let at = 0;
+      for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+      }
+    } else {
+      bytes = new Uint8Array(await response.arrayBuffer());
+    }
+    // A server that sends .gz files with a Content-Encoding has had the
+    // browser decompress them already.
+    if (bytes.length > 2 && bytes[0] === 0x1f && bytes[1] === 0x8b) {
+      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+    return bytes;
+  }
+
+  function loadFailed(error) {
+    fail('The program could not be loaded.',
+      [`${error && error.message ? error.message : error}. Check the connection and reload the page.`], 'Reload');
+  }
+
+  // The show's music and plasma textures are made in the page (its
+  // pictures come packed in demo.data), once, when the show is started:
+  // in the click on Start that is while the browser starts the sound.
+  let filesMade = false;
+
+  function makeFiles() {
+    if (filesMade) return true;
+    const startedAt = performance.now();
+    filesMade = Module._web_make_files() === 3;
+    demo.makeMs = performance.now() - startedAt;
+    if (!filesMade) fail('The show\'s music could not be made.', ['Reload the page to try again.'], 'Reload');
+    return filesMade;
+  }
+
   // A file that fails to arrive or to run while the page loads.
   window.addEventListener('error', (event) => {
-    if (demo.phase === 'loading') {
-      fail('The page could not load its files.',
-        [`${event.message}. Check the connection and reload the page.`], 'Reload');
-    }
+    if (demo.phase === 'loading') loadFailed(event.error || event.message);
   });
 
   setPhase('loading');
   if (location.protocol === 'file:') {
-    // A page read from the disk may not read its own files (demo.wasm,
-    // demo.data, the audio worklet): it has to come from a web server.
+    // A page read from the disk may not fetch its own files (demo.wasm,
+    // the audio worklet): it has to come from a web server.
     document.getElementById('loading').hidden = true;
     fail('This page has to be opened through a web server.', [
       'Browsers do not let a page opened as a file read the files it needs. From the source folder run ',
@@ -483,10 +556,23 @@
       { code: 'python3 -m http.server' }, ' in this folder and open the address it gives.']);
   } else {
     if (frameTarget < 0) prepareSound();
-    const script = document.createElement('script');
-    script.src = 'demo.js';
-    script.onerror = () => fail('The program could not be loaded.',
-      ['demo.js did not arrive. Check the connection and reload the page.'], 'Reload');
-    document.body.appendChild(script);
+    const program = fetchFile('demo.js');
+    const wasm = fetchFile('demo.wasm');
+    const data = fetchFile('demo.data');
+    Module.instantiateWasm = (imports, receive) => {
+      wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((result) => receive(result.instance, result.module), loadFailed);
+      return {};
+    };
+    // The program's script asks for the packed pictures as it runs.
+    Module.getPreloadedPackage = () => Module.pictures;
+    Promise.all([program, data]).then(([bytes, pictures]) => {
+      Module.pictures = pictures.buffer;
+      const script = document.createElement('script');
+      script.textContent = new TextDecoder().decode(bytes);
+      document.body.appendChild(script);
+    }, loadFailed);
+    wasm.catch(() => {});
+    data.catch(() => {});
   }
 })();

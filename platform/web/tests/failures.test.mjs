@@ -47,7 +47,7 @@ test('a page opened as a file says to open it through a web server', { timeout: 
 });
 
 // A file of the page that does not arrive.
-for (const file of ['demo.js', 'demo.wasm', 'demo.data']) {
+for (const file of ['demo.js.gz', 'demo.wasm.gz', 'demo.data.gz']) {
   test(`${file} failing to load gives a message and a reload`, { timeout: 60000 }, async () => {
     const { page } = await openPage(chromium, 'about:blank');
     await page.setRequestInterception(true);
@@ -115,8 +115,10 @@ test('sound refused without a gesture: the page offers a way on, and a real clic
   });
 
 test('a sound output that never starts: the page offers to play without sound', { timeout: 60000 }, async () => {
-  // As Firefox without a sound device does: resume() never settles.
+  // As Firefox without a sound device does: the context stays suspended
+  // and resume() never settles.
   const setup = (page) => page.evaluateOnNewDocument(() => {
+    Object.defineProperty(AudioContext.prototype, 'state', { get: () => 'suspended' });
     AudioContext.prototype.resume = () => new Promise(() => {});
   });
   const { page, errors } = await openPage(chromium, `${base}index.html`, { setup });

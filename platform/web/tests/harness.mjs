@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
 
@@ -19,10 +20,12 @@ const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.txt': 'text/plain',
+  '.data': 'application/octet-stream', '.txt': 'text/plain', '.gz': 'application/gzip',
 };
 
-// Serves the page's folder; resolves to the server and its base address.
+// Serves the page's folder, as `make serve` does: text files compressed
+// with gzip for a browser that accepts it; resolves to the server and its
+// base address.
 export function serve() {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
@@ -32,8 +35,16 @@ export function serve() {
       response.end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
+    const type = types[path.extname(file)] || 'application/octet-stream';
+    let body = fs.readFileSync(file);
+    const headers = { 'Content-Type': type };
+    if (/^text\//.test(type) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+      body = zlib.gzipSync(body, { level: 9 });
+      headers['Content-Encoding'] = 'gzip';
+    }
+    headers['Content-Length'] = body.length;
+    response.writeHead(200, headers);
+    response.end(body);
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({ server, base: `http://127.0.0.1:${server.address().port}/` }));
@@ -59,6 +70,8 @@ export async function launch({ browser = 'chromium', args = [], env = {} } = {})
       headless: true,
       userDataDir: profile,
       env: { ...process.env, ...env },
+      // A whole cycle is waited for in one call, longer than the default.
+      protocolTimeout: 600000,
       extraPrefsFirefox: {
         'media.autoplay.default': 0,
         'media.autoplay.blocking_policy': 0,
@@ -74,6 +87,7 @@ export async function launch({ browser = 'chromium', args = [], env = {} } = {})
       headless: true,
       userDataDir: profile,
       env: { ...process.env, ...env },
+      protocolTimeout: 600000,
       args: [
         '--no-sandbox', '--disable-gpu',
         '--disable-background-networking', '--disable-component-update', '--disable-sync',

@@ -36,7 +36,7 @@ async function playShow(browserName, base, browser) {
   await page.waitForFunction((frames) => window.demo.frame >= frames,
     { timeout: (runSeconds + 60) * 1000, polling: 100 }, Math.round(runSeconds * displayRate));
   const beforeEscape = await page.evaluate(() => ({
-    frame: window.demo.frame, clock: window.demo.clock, syncs: window.demo.syncs,
+    frame: window.demo.frame, clock: window.demo.clock, syncs: window.demo.syncs, makeMs: window.demo.makeMs,
     cursor: getComputedStyle(document.getElementById('stage')).cursor,
   }));
   await page.keyboard.press('Escape');
@@ -176,7 +176,8 @@ for (const browserName of browsers()) {
 
     test('Start plays at once; Esc ends the show with the closing screen and a way to play again', () => {
       // The worklet is loaded before the click, which only resumes the sound.
-      console.log(`# ${browserName}: the show started ${run.startMs.toFixed(0)} ms after the click`);
+      console.log(`# ${browserName}: the show started ${run.startMs.toFixed(0)} ms after the click ` +
+        `(making the music and textures took ${run.makeMs.toFixed(0)} ms of it)`);
       assert.ok(run.startMs < 1000, `the show started ${run.startMs} ms after the click`);
       assert.equal(run.cursor, 'none', 'the pointer shows over the show');
       assert.equal(run.ended, 0);

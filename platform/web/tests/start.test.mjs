@@ -1,0 +1,75 @@
+// The start screen: what the show is, the flashing-light warning, the
+// controls, Start focused so that Enter starts the show, and the gentler
+// flashes check box following the system's reduced-motion setting.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launch, openPage, serve } from './harness.mjs';
+
+let server;
+let base;
+let browser;
+
+before(async () => {
+  ({ server, base } = await serve());
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+test('the start screen says what the show is, warns of flashing light, and Enter starts it',
+  { timeout: 60000 }, async () => {
+    const { page, errors } = await openPage(browser, `${base}index.html`);
+    await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
+    const screen = await page.evaluate(() => ({
+      text: document.getElementById('intro').innerText,
+      focused: document.activeElement.id,
+      keysHint: getComputedStyle(document.getElementById('hint')).display !== 'none',
+      touchHint: getComputedStyle(document.getElementById('hint-touch')).display !== 'none',
+    }));
+    assert.match(screen.text, /Vexalune/);
+    assert.match(screen.text, /real-time demo/);
+    assert.match(screen.text, /3½ minutes/);
+    assert.match(screen.text, /Warning: the show contains flashing light/);
+    assert.match(screen.text, /Esc ends the show/);
+    assert.equal(screen.focused, 'start');
+    assert.ok(screen.keysHint && !screen.touchHint, 'the hints are not the keyboard\'s');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.demo.frame > 35, { timeout: 20000 });
+    const playing = await page.evaluate(() => ({
+      phase: window.demo.phase,
+      intro: getComputedStyle(document.getElementById('intro')).display,
+      notice: getComputedStyle(document.getElementById('notice')).display,
+    }));
+    await page.close();
+    assert.deepEqual(playing, { phase: 'playing', intro: 'none', notice: 'none' });
+    assert.deepEqual(errors, []);
+  });
+
+const gentleCases = [
+  { motion: 'no-preference', query: '', checked: false },
+  { motion: 'reduce', query: '', checked: true },
+  { motion: 'reduce', query: '?gentle=0', checked: false },
+  { motion: 'no-preference', query: '?gentle=1', checked: true },
+];
+
+for (const { motion, query, checked } of gentleCases) {
+  test(`gentler flashes are ${checked ? 'on' : 'off'} with prefers-reduced-motion: ${motion} and "${query}"`,
+    { timeout: 60000 }, async () => {
+      const setup = async (page) => {
+        await page.setViewport({ width: 800, height: 600 });
+        await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: motion }]);
+      };
+      const { page, errors } = await openPage(browser, `${base}index.html${query}`, { setup });
+      await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
+      const box = await page.evaluate(() => ({
+        checked: document.getElementById('gentle').checked,
+        passed: window.Module.page.gentleFlashes(),
+      }));
+      await page.close();
+      assert.deepEqual(box, { checked, passed: checked ? 1 : 0 });
+      assert.deepEqual(errors, []);
+    });
+}
