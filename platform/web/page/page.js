@@ -52,6 +52,7 @@
     runStartedAt: 0,     // performance.now() when the program started
     runMs: 0,            // from then to holding or to the end
     frame: 0,            // the display frame last shown
+    scale: null,         // {across, down}: device pixels a VGA pixel, with even pixels
     consoleText: '',
     syncs: [],           // {frame, sample, order, row, channel, value}
     clock: [],           // {frame, heard, offset, time}
@@ -419,6 +420,47 @@
   const gentleParam = params.get('gentle');
   gentleBox.checked = gentleParam !== null ? gentleParam === '1'
     : window.matchMedia !== undefined && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+
+  // The picture's size. By default it fills the window in the monitor's
+  // 4:3 shape, so its pixels are a mix of, say, 4 and 5 device pixels.
+  // With even pixels every VGA pixel is the same whole number of device
+  // pixels across and down: the largest such picture in the window whose
+  // pixels are within a tenth of the monitor's shape (1.2 times as tall as
+  // wide), or the filled picture where none is.
+  const evenBox = document.getElementById('even-pixels');
+
+  function evenScale(width, height) {
+    for (let across = Math.floor(width / 320); across >= 1; across -= 1) {
+      const down = Math.min(Math.round(across * 1.2), Math.floor(height / 200));
+      if (down >= 1 && Math.abs(down / across / 1.2 - 1) <= 0.1) return { across, down };
+    }
+    return null;
+  }
+
+  function sizePicture() {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = evenBox.checked ? evenScale(stage.clientWidth * ratio, stage.clientHeight * ratio) : null;
+    canvas.style.width = scale ? `${(320 * scale.across) / ratio}px` : '';
+    canvas.style.height = scale ? `${(200 * scale.down) / ratio}px` : '';
+    demo.scale = scale;
+  }
+
+  try {
+    const even = params.get('even') !== null ? params.get('even') : localStorage.getItem('even-pixels');
+    evenBox.checked = even === '1';
+  } catch {
+    // No storage (a private window may refuse it): the default.
+  }
+  evenBox.addEventListener('change', () => {
+    try {
+      localStorage.setItem('even-pixels', evenBox.checked ? '1' : '0');
+    } catch {
+      // Not kept for the next visit.
+    }
+    sizePicture();
+  });
+  window.addEventListener('resize', sizePicture);
+  sizePicture();
 
   // The keys of a PC keyboard reach the program once it runs.
   function pressKey(code) {

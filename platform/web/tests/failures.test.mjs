@@ -129,7 +129,7 @@ test('a sound output that never starts: the page offers to play without sound', 
   const waited = Date.now() - clickedAt;
   const shown = await page.evaluate(state);
   assert.ok(waited >= 3500 && waited < 8000, `the page gave up after ${waited} ms`);
-  assert.match(shown.message, /did not start within 4 seconds/);
+  assert.match(shown.message, /did not start the sound within 4 seconds/);
   assert.ok(shown.silent);
   await page.click('#silent');
   await page.waitForFunction(() => window.demo.frame > 140, { timeout: 20000 });

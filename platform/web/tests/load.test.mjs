@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { PredefinedNetworkConditions } from 'puppeteer-core';
-import { browsers, buildDir, launch, openPage, serve } from './harness.mjs';
+import { browsers, buildDir, launch, openPage, serve, webDir } from './harness.mjs';
 
 const showDir = path.join(buildDir, 'show');
 const showFiles = fs.readdirSync(showDir).sort();
@@ -106,3 +106,18 @@ test('on Slow 4G Start is usable within 3 seconds, the files fetched side by sid
       await browser.close();
     }
   });
+
+test('the page names no path of the build machine, and its notices are text files', async () => {
+  for (const name of ['demo.js', 'page.js', 'index.html']) {
+    const text = fs.readFileSync(path.join(webDir, name), 'utf8');
+    for (const dir of [webDir, buildDir, path.resolve(buildDir, '..')]) {
+      assert.ok(!text.includes(dir), `${name} names ${dir}`);
+    }
+  }
+  const notice = fs.readFileSync(path.join(webDir, 'NOTICE.txt'), 'utf8');
+  assert.match(notice, /COPYING\.libxmp\.txt/);
+  const licence = await fetch(`${base}COPYING.libxmp.txt`);
+  assert.equal(licence.status, 200);
+  assert.match(licence.headers.get('content-type'), /^text\/plain/);
+  assert.match(await licence.text(), /GNU LESSER GENERAL PUBLIC LICENSE/);
+});

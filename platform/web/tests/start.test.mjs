@@ -73,3 +73,43 @@ for (const { motion, query, checked } of gentleCases) {
       assert.deepEqual(errors, []);
     });
 }
+
+// Even pixels: every VGA pixel the same whole number of device pixels
+// across and down, within a tenth of the monitor's 1.2 shape, as large as
+// the window allows; where none fits, the picture fills the window as
+// without the choice.
+const scaleCases = [
+  { width: 1920, height: 1080, ratio: 1, across: 4, down: 5 },
+  { width: 960, height: 540, ratio: 2, across: 4, down: 5 },
+  { width: 1600, height: 1200, ratio: 1, across: 5, down: 6 },
+  { width: 2560, height: 1440, ratio: 1, across: 6, down: 7 },
+  { width: 1280, height: 720, ratio: 1.5, across: 4, down: 5 },
+  { width: 800, height: 600, ratio: 1, across: 0, down: 0 },
+];
+
+for (const { width, height, ratio, across, down } of scaleCases) {
+  test(`even pixels in a ${width}x${height} window at ${ratio} device pixels a pixel: ` +
+    `${across ? `${across}x${down} device pixels a VGA pixel` : 'the filled picture'}`, { timeout: 60000 }, async () => {
+    const setup = (page) => page.setViewport({ width, height, deviceScaleFactor: ratio });
+    const { page, errors } = await openPage(browser, `${base}index.html?even=1`, { setup });
+    await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return { checked: document.getElementById('even-pixels').checked, scale: window.demo.scale,
+        width: box.width * devicePixelRatio, height: box.height * devicePixelRatio };
+    });
+    await page.close();
+    assert.equal(shown.checked, true);
+    if (across) {
+      assert.deepEqual(shown.scale, { across, down });
+      assert.ok(Math.abs(shown.width - 320 * across) < 0.5 && Math.abs(shown.height - 200 * down) < 0.5,
+        `the picture is ${shown.width}x${shown.height} device pixels`);
+    } else {
+      assert.equal(shown.scale, null);
+      // Filled: the 4:3 picture as large as the window.
+      const fill = Math.min(width, height * 4 / 3) * ratio;
+      assert.ok(Math.abs(shown.width - fill) < 1, `the picture is ${shown.width} device pixels wide, not ${fill}`);
+    }
+    assert.deepEqual(errors, []);
+  });
+}
