@@ -155,9 +155,11 @@ for (const browserName of browsers()) {
       // Each sync is delivered at the end of the display frame holding its
       // sample, on the next animation frame: never before its sample is
       // played (the graph's rendered frames less the output latency the
-      // browser reports), and at most a display frame after the animation
-      // frame before the one it came on (a busy machine can make the
-      // browser's frames late; the show cannot act between them).
+      // browser reports), and on the first animation frame at which its
+      // display frame has been played, give or take one display frame (the
+      // output timestamp may place the heard sample up to a frame behind).
+      // The browser's frames and its audio clock can both come late on a
+      // busy machine; the show cannot act between them.
       const late = got.map((sync) => (sync.played - sync.sample) / samplesPerFrame);
       const sorted = [...late].sort((a, b) => a - b);
       console.log(`# ${browserName}: syncs delivered ${sorted[0].toFixed(2)} to ${sorted[sorted.length - 1].toFixed(2)} ` +
@@ -165,12 +167,10 @@ for (const browserName of browsers()) {
       for (let i = 0; i < late.length; i += 1) {
         assert.ok(late[i] >= 0, `sync ${i} delivered ${(-late[i]).toFixed(2)} frames before its sample was played`);
         const due = (Math.floor(got[i].sample / samplesPerFrame) + 1) * samplesPerFrame;
-        const afterDueMs = (got[i].played - due) / mixRate * 1000;
         const previous = run.clock.filter((entry) => entry.time < got[i].time).pop();
-        const frameGapMs = got[i].time - previous.time;
-        assert.ok(afterDueMs <= frameGapMs + 1000 / displayRate,
-          `sync ${i} delivered ${afterDueMs.toFixed(1)} ms after its display frame ended, ` +
-          `${frameGapMs.toFixed(1)} ms after the animation frame before`);
+        const waited = (previous.played - due) / samplesPerFrame;
+        assert.ok(waited < 1, `sync ${i} was held back: at the animation frame before it came, ` +
+          `${waited.toFixed(2)} frames past its display frame had been played`);
       }
     });
 
