@@ -563,6 +563,38 @@
     return bytes;
   }
 
+  // The program's code, compiled as it arrives (the compiling is done by
+  // the time the last bytes are in).
+  async function compileProgram() {
+    const name = 'demo.wasm';
+    const compressed = typeof DecompressionStream === 'function';
+    const response = await fetch(compressed ? `${name}.gz` : name);
+    if (!response.ok) throw new Error(`${name} could not be fetched (HTTP ${response.status})`);
+    if (!response.body || typeof TransformStream !== 'function' || !WebAssembly.compileStreaming) {
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      const plain = compressed && !response.headers.get('Content-Encoding')
+        ? await new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer()
+        : bytes;
+      return WebAssembly.compile(plain);
+    }
+    expected.set(name, Number(response.headers.get('Content-Length')) || 0);
+    let length = 0;
+    let stream = response.body.pipeThrough(new TransformStream({
+      transform(chunk, controller) {
+        length += chunk.length;
+        arrived.set(name, length);
+        showProgress();
+        controller.enqueue(chunk);
+      },
+    }));
+    // A server that sends .gz files with a Content-Encoding has had the
+    // browser decompress them already.
+    if (compressed && !response.headers.get('Content-Encoding')) {
+      stream = stream.pipeThrough(new DecompressionStream('gzip'));
+    }
+    return WebAssembly.compileStreaming(new Response(stream, { headers: { 'Content-Type': 'application/wasm' } }));
+  }
+
   function loadFailed(error) {
     fail('The program could not be loaded.',
       [`${error && error.message ? error.message : error}. Check the connection and reload the page.`], 'Reload');
@@ -599,11 +631,11 @@
   } else {
     if (frameTarget < 0) prepareSound();
     const program = fetchFile('demo.js');
-    const wasm = fetchFile('demo.wasm');
+    const wasm = compileProgram();
     const data = fetchFile('demo.data');
     Module.instantiateWasm = (imports, receive) => {
-      wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
-        .then((result) => receive(result.instance, result.module), loadFailed);
+      wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch(loadFailed);
       return {};
     };
     // The program's script asks for the packed pictures as it runs.
