@@ -39,7 +39,8 @@ FrameTimer timer;
 int32_t timer_rate = 0;             // of the running display clock, 0 before it starts
 bool picture_shown = false;         // in mode 13h, where the terminal's keys go to the show
 std::vector<uint8_t> arrived_keys;  // scan codes not yet taken
-std::string console_keys;           // read from the terminal, not yet taken
+std::string console_keys;           // read from the terminal
+size_t console_keys_taken = 0;      // of them, taken already
 
 void key_arrived(uint8_t scan_code) { arrived_keys.push_back(scan_code); }
 
@@ -202,18 +203,17 @@ void host_console_write(const char* text, size_t length) {
     std::fflush(stdout);
 }
 
-bool host_console_key_waiting() { return !console_keys.empty() || terminal_input_waiting(); }
+bool host_console_key_waiting() { return console_keys_taken < console_keys.size() || terminal_input_waiting(); }
 
 int host_console_read_key() {
     if (!terminal_has_keyboard()) return key_enter;
     terminal_enter_raw();
-    while (console_keys.empty()) {
+    while (console_keys_taken == console_keys.size()) {
         if (quit_requested()) return key_escape;
         console_keys = terminal_read(100);
+        console_keys_taken = 0;
     }
-    const int key = static_cast<unsigned char>(console_keys.front());
-    console_keys.erase(0, 1);
-    return key;
+    return static_cast<unsigned char>(console_keys[console_keys_taken++]);
 }
 
 void host_exit(int status) {

@@ -23,6 +23,9 @@ constexpr char show_screen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char hide_screen[] = "\x18\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 // How long the rest of an escape sequence may take after its ESC.
 constexpr int escape_sequence_ms = 30;
+// The most one read of the keys takes in: a paste of any size goes through
+// in a few display frames, and memory stays bounded.
+constexpr size_t read_limit = 1 << 20;
 // The show cannot go on (like a failure of the sound kit).
 constexpr int exit_cannot_go_on = 255;
 
@@ -132,6 +135,39 @@ void on_continue(int) {
     std::_Exit(exit_cannot_go_on);
 }
 
+// The input ends with an ESC, or an ESC and one byte, whose sequence may
+// still be on its way.
+bool escape_cut_short(const std::string& bytes) {
+    const size_t size = bytes.size();
+    return (size >= 1 && bytes[size - 1] == 0x1B) || (size >= 2 && bytes[size - 2] == 0x1B);
+}
+
+}  // namespace
+
+// A terminal that hung up answers every question about it with EIO, even
+// when no SIGHUP came (a shell that ignores it does not pass it on): the
+// program ends just as SIGHUP ends it, instead of playing on into nothing.
+void terminal_hung_up() {
+    restore_now();
+    std::signal(SIGHUP, SIG_DFL);
+    sigset_t hang_up;
+    sigemptyset(&hang_up);
+    sigaddset(&hang_up, SIGHUP);
+    pthread_sigmask(SIG_UNBLOCK, &hang_up, nullptr);
+    raise(SIGHUP);
+    _exit(128 + SIGHUP);
+}
+
+namespace {
+
+// Whether standard input is a terminal; one that has hung up ends the
+// program.
+bool input_is_terminal() {
+    if (isatty(STDIN_FILENO) == 1) return true;
+    if (errno == EIO) terminal_hung_up();
+    return false;
+}
+
 }  // namespace
 
 void terminal_install_handlers() {
@@ -149,7 +185,7 @@ void terminal_install_handlers() {
     install(SIGWINCH, on_resize, SA_RESTART);
 }
 
-bool terminal_has_keyboard() { return isatty(STDIN_FILENO) == 1; }
+bool terminal_has_keyboard() { return input_is_terminal(); }
 
 bool terminal_can_draw() { return terminal_has_keyboard() && isatty(STDOUT_FILENO) == 1; }
 
@@ -187,18 +223,25 @@ std::string terminal_read(int timeout_ms) {
     if (!terminal_has_keyboard()) return bytes;
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int wait = timeout_ms;
-    while (poll(&input, 1, wait) > 0) {
-        char chunk[64];
-        const ssize_t count = (input.revents & POLLIN) ? read(STDIN_FILENO, chunk, sizeof chunk) : 0;
-        if (count < 0 && errno == EINTR) break;
-        if (count <= 0) {
-            // The terminal went away (hung up): nobody is left to press Esc.
-            request_quit();
-            break;
+    // Everything that is waiting is taken, so that a key typed after a long
+    // paste is not held back behind it.
+    while (bytes.size() < read_limit && poll(&input, 1, wait) > 0) {
+        char chunk[4096];
+        const ssize_t count = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (count > 0) {
+            bytes.append(chunk, static_cast<size_t>(count));
+            wait = escape_cut_short(bytes) ? escape_sequence_ms : 0;
+            continue;
         }
-        bytes.append(chunk, static_cast<size_t>(count));
-        if (bytes.back() != 0x1B && !(bytes.size() >= 2 && bytes[bytes.size() - 2] == 0x1B)) break;
-        wait = escape_sequence_ms;
+        if (count < 0 && errno == EIO) terminal_hung_up();
+        if (count == 0) {
+            // The end of the input: a terminal that hung up says so here,
+            // and one that did not (a Ctrl+D in line mode) still leaves
+            // nobody to press Esc.
+            input_is_terminal();
+            request_quit();
+        }
+        break;
     }
     return bytes;
 }

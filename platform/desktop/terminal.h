@@ -30,6 +30,10 @@ bool terminal_take_redraw_request();
 std::string terminal_read(int timeout_ms);
 bool terminal_input_waiting();
 
+// The terminal hung up (EIO where it was a terminal): ends the program the
+// way SIGHUP does, the terminal's settings handed back.
+[[noreturn]] void terminal_hung_up();
+
 // Set by Ctrl+C and by closing the window: the show should end like Esc.
 bool quit_requested();
 void request_quit();

@@ -55,8 +55,10 @@ bool write_frame() {
             frame_written += static_cast<size_t>(count);
         } else if (count < 0 && errno == EINTR) {
             continue;
+        } else if (count < 0 && errno == EIO) {
+            terminal_hung_up();
         } else if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            // The terminal is gone (hung up): nothing will take the rest.
+            // The terminal refuses the frame: nothing will take the rest.
             frame_written = frame.size();
         } else {
             break;  // full for now

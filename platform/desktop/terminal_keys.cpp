@@ -56,6 +56,12 @@ std::vector<TerminalKey> decode_terminal_keys(std::string_view bytes) {
             } else if (ss3) {
                 keys.push_back({cursor_key(bytes[i + 2])});
                 i += 3;
+            } else if (i + 1 < bytes.size() && bytes[i + 1] != escape) {
+                // ESC and a key in one go is that key with Alt (Meta): a
+                // terminal sends Alt+Enter as ESC CR. A person's Esc comes
+                // on its own.
+                keys.push_back({TerminalKeyKind::other});
+                i += 2;
             } else {
                 keys.push_back({TerminalKeyKind::escape});
                 ++i;

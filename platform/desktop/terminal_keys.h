@@ -14,7 +14,9 @@ struct TerminalKey {
 };
 
 // Splits bytes as one read from a terminal gave them. A lone ESC is the Esc
-// key; ESC [ and ESC O begin an escape sequence (cursor keys and the like).
+// key, and so is an ESC followed by another ESC; ESC [ and ESC O begin an
+// escape sequence (cursor keys and the like); ESC followed by any other byte
+// is that key with Alt held (Alt+Enter, Alt+a), which is not Esc.
 std::vector<TerminalKey> decode_terminal_keys(std::string_view bytes);
 
 // Make code (scan code set 1) of a key typed in the terminal, 0 if none.

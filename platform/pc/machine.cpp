@@ -16,7 +16,10 @@ namespace {
 
 // Like the keyboard controller's own buffer: every scan code stays in port
 // 60h for at least one read, in the order the keys came, and the last one
-// stays there after. A full buffer drops what comes next.
+// stays there after. A full buffer drops what comes next, except an Esc
+// press: Esc ends the show, so it goes ahead of whatever still waits (a
+// paste in the terminal can bring thousands of keys in one frame) and shows
+// at the next read.
 constexpr size_t keyboard_buffer_size = 16;
 
 struct Machine {
@@ -44,8 +47,10 @@ uint8_t read_keyboard_data() {
 void take_keys() {
     arrived_keys.clear();
     host_take_keys(arrived_keys);
-    for (uint8_t code : arrived_keys)
+    for (uint8_t code : arrived_keys) {
+        if (code == scan_code_escape) machine.keyboard_buffer.clear();
         if (machine.keyboard_buffer.size() < keyboard_buffer_size) machine.keyboard_buffer.push_back(code);
+    }
 }
 
 }  // namespace

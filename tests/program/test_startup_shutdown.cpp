@@ -221,7 +221,35 @@ TEST_P(EscDuringTheShow, EndsWithClosingScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, EscDuringTheShow,
     ::testing::Values(EscCase{"held", {{30, 0x01}}}, EscCase{"tapped_within_a_frame", {{30, 0x01}, {30, 0x81}}},
-                      EscCase{"tapped_among_other_keys", {{30, 0x1E}, {30, 0x01}, {30, 0x81}, {30, 0x9E}}}),
+                      EscCase{"tapped_among_other_keys", {{30, 0x1E}, {30, 0x01}, {30, 0x81}, {30, 0x9E}}},
+                      EscCase{"behind_a_full_buffer",
+                              [] {
+                                  std::vector<scripted::KeyEvent> keys(40, {30, 0x1E});
+                                  keys.push_back({30, 0x01});
+                                  return keys;
+                              }()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The frame at which the show ends after Esc arrives at frame 30 behind
+// `keys_before` other key presses and releases in the same frame.
+uint32_t frame_ending_after_esc(size_t keys_before) {
+    reset_program_state();
+    scripted::keep_frame_pixels(false);
+    for (size_t i = 0; i < keys_before; ++i) scripted::add_key(30, i % 2 == 0 ? 0x1E : 0x9E);
+    scripted::add_key(30, 0x01);
+    const RunResult result = run_demo({"demo", "-loop"});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(scripted::calls().back(), "exit 0");
+    return scripted::current_frame();
+}
+
+// A paste in the terminal brings its thousands of keys in one frame: an Esc
+// behind them acts in the same frame as an Esc on its own.
+TEST(EscBehindKeys, EndsTheShowInTheFrameOfAnEscAlone) {
+    const uint32_t alone = frame_ending_after_esc(0);
+    EXPECT_LE(alone, 32u);
+    for (size_t keys_before : {15, 16, 2000})
+        EXPECT_EQ(frame_ending_after_esc(keys_before), alone) << keys_before << " keys before the Esc";
+}
 
 }  // namespace

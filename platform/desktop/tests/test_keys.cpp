@@ -38,6 +38,14 @@ TEST(TerminalKeys, SplitsBytesIntoKeys) {
         {"a\x1b", {K::character, K::escape}},
         {"\x1b\x1b[A", {K::escape, K::up}},
         {"\x01", {K::other}},
+        // Alt (Meta) with a key: ESC and the key in one go, never Esc.
+        {"\x1b\r", {K::other}},
+        {"\x1b\x61", {K::other}},  // Alt+a
+        {"\x1b\x61\r", {K::other, K::enter}},
+        {"\x1bO", {K::other}},
+        {"\x1b\x1b", {K::escape, K::escape}},
+        {"\x1b\x1b\r", {K::escape, K::other}},
+        {"x\x1b", {K::character, K::escape}},
     };
     for (const Case& c : cases) EXPECT_EQ(kinds_of(c.bytes), c.kinds) << testing::PrintToString(std::string(c.bytes));
 }

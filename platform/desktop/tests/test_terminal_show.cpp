@@ -261,9 +261,10 @@ TEST(DemoInTerminal, DrawsTheTitleInHalfBlocksAndEndsOnEscWithTheClosingScreen) 
     EXPECT_GT(best.half_block_cells, 2000);
     EXPECT_GE(best.colours_matched.size(), 40u);
 
-    // Esc and another key in one go: the Esc must not be lost behind the key
-    // that follows it within the same display frame.
-    tmux.run("send-keys Escape a");
+    // A key and Esc in one go: the Esc must not be lost behind the key that
+    // came before it within the same display frame. (Esc followed at once by
+    // a key is that key with Alt, as the next test shows.)
+    tmux.run("send-keys a Escape");
     ASSERT_TRUE(tmux.wait_for([&](const std::string& pane) {
         text = pane;
         return pane.find("status=") != std::string::npos;
@@ -276,5 +277,90 @@ TEST(DemoInTerminal, DrawsTheTitleInHalfBlocksAndEndsOnEscWithTheClosingScreen) 
     EXPECT_EQ(coloured.find("\x1b["), std::string::npos) << coloured;
     EXPECT_EQ(tmux.run("display -p '#{alternate_on} #{cursor_flag}'"), "0 1\n");
 }
+
+// demo started in a tmux pane with no window system and no sound device,
+// past the set-up screen (after `at_setup` is typed there) and showing its
+// picture; false when it does not get there.
+bool start_show(const Tmux& tmux, const std::string& at_setup, std::string& text) {
+    const std::string demo = "cd " + quoted(DEMO_SHOW_DIR) +
+                             " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+                             quoted(DEMO_PROGRAM) + "; echo status=$?; exec sleep 3600";
+    if (tmux.run("new-session -d -x 160 -y 50 -e COLORTERM=truecolor " + quoted(demo)) != "") return false;
+    if (!tmux.wait_for([&](const std::string& pane) {
+            text = pane;
+            return pane.find("Sound set-up") != std::string::npos;
+        }))
+        return false;
+    if (!at_setup.empty()) {
+        tmux.run("send-keys " + at_setup);
+        // The keys have been read by the time a key after them is.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        text = tmux.capture(false);
+        if (text.find("Sound set-up") == std::string::npos) return false;
+    }
+    tmux.run("send-keys Enter");
+    return tmux.wait_for([&](const std::string& pane) {
+        text = pane;
+        return pane.find(upper_half) != std::string::npos;
+    });
+}
+
+bool show_ended(const std::string& pane) { return pane.find("status=") != std::string::npos; }
+
+// Alt+Enter and Alt+a come from a terminal as ESC and the key in one go:
+// neither is Esc, at the set-up screen or during the show.
+TEST(DemoInTerminal, AltKeysAreNotEsc) {
+    if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+    const Tmux tmux;
+    std::string text;
+    ASSERT_TRUE(start_show(tmux, "M-Enter M-a", text)) << text;
+    tmux.run("send-keys M-Enter M-a");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    text = tmux.capture(false);
+    EXPECT_FALSE(show_ended(text)) << text;
+    EXPECT_NE(text.find(upper_half), std::string::npos) << text;
+    tmux.run("send-keys Escape");
+    ASSERT_TRUE(tmux.wait_for([&](const std::string& pane) {
+        text = pane;
+        return show_ended(pane);
+    })) << text;
+    EXPECT_NE(text.find("status=0\n"), std::string::npos) << text;
+}
+
+// 200 KB pasted into the terminal, then Esc or Ctrl+C: the show ends
+// within a second of the key, not once the paste has trickled through.
+class KeyBehindAPaste : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KeyBehindAPaste, EndsTheShowWithinASecond) {
+    if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+    const Tmux tmux;
+    std::string text;
+    ASSERT_TRUE(start_show(tmux, "", text)) << text;
+    const fs::path paste = fs::temp_directory_path() / ("demo-paste-" + std::to_string(getpid()) + ".txt");
+    {
+        std::ofstream out(paste);
+        for (int line = 0; out.tellp() < 200 * 1024; ++line)
+            out << "line " << line << ": the quick brown fox jumps over the lazy dog\n";
+    }
+    ASSERT_EQ(tmux.run("load-buffer " + quoted(paste.string())), "");
+    fs::remove(paste);
+    ASSERT_EQ(tmux.run("paste-buffer"), "");
+    tmux.run(std::string("send-keys ") + GetParam());
+    const auto sent = Clock::now();
+    bool ended = false;
+    while (!ended && Clock::now() < sent + std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        text = tmux.capture(false);
+        ended = show_ended(text);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    ASSERT_TRUE(ended) << text;
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_NE(text.find("status=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Greets go out to:"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyBehindAPaste, ::testing::Values("Escape", "C-c"),
+                         [](const auto& info) { return std::string(info.param[0] == 'E' ? "esc" : "ctrl_c"); });
 
 }  // namespace
