@@ -62,7 +62,15 @@ bool AudioOutput::open(const SetupChoice& choice, const SoundFormat& format, Sou
         }
     }
     if (!server_reason.empty()) log_.line("no server: " + server_reason);
-    if (!open_sdl(choice, reason)) return false;
+    if (!open_sdl(choice, reason)) {
+        // The sound server was the way to go: its failure comes first
+        // (gone since the set-up screen saw it, say), SDL's try second.
+        if (!server_reason.empty())
+            reason = (choice.sound_server.empty() ? server_reason
+                                                  : choice.sound_server + " is gone (" + server_reason + ")") +
+                     "; SDL audio: " + reason;
+        return false;
+    }
     path_ = SoundPath::sdl;
     log_.line("path sdl");
     return true;

@@ -14,4 +14,5 @@ struct SetupChoice {
     std::string device_name;                        // for OutputDevice::named
     MixSettings mix;                                // 44100 Hz, stereo, 16 bits, linear
     DisplayChoice display = DisplayChoice::window;  // a window when one can be opened
+    std::string sound_server;                       // the server the set-up screen saw answer, if any
 };

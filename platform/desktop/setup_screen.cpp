@@ -89,6 +89,9 @@ SetupOutcome run_setup_screen(SetupChoice& settings) {
         draw(model);
     }
     terminal_end_screen();
-    if (outcome == SetupOutcome::accepted) settings = model.settings();
+    if (outcome == SetupOutcome::accepted) {
+        settings = model.settings();
+        settings.sound_server = server;
+    }
     return outcome;
 }
