@@ -75,10 +75,19 @@ SDL_Window* create_window(Uint32 flags) {
                             SDL_WINDOW_RESIZABLE | flags);
 }
 
-bool create_renderer() {
+enum class WindowPath { automatic, renderer, surface };
+
+WindowPath chosen_path() {
+    const char* chosen = std::getenv("DEMO_WINDOW_PATH");
+    if (chosen != nullptr && std::strcmp(chosen, "renderer") == 0) return WindowPath::renderer;
+    if (chosen != nullptr && std::strcmp(chosen, "surface") == 0) return WindowPath::surface;
+    return WindowPath::automatic;
+}
+
+bool create_renderer(bool even_in_software) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) return false;
-    if (renderer_is_software()) {
+    if (!even_in_software && renderer_is_software()) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
         return false;
@@ -99,8 +108,10 @@ bool create_renderer() {
 bool create() {
     window = create_window(0);
     if (window == nullptr) return false;
-    const bool may_have_gpu = window_may_render_on_gpu(window);
-    if (!may_have_gpu || !create_renderer()) {
+    const WindowPath path = chosen_path();
+    const bool may_have_gpu =
+        path == WindowPath::renderer || (path == WindowPath::automatic && window_may_render_on_gpu(window));
+    if (!may_have_gpu || !create_renderer(path == WindowPath::renderer)) {
         if (may_have_gpu) {
             // The window may have been made for OpenGL: start again with a plain one.
             SDL_DestroyWindow(window);
@@ -246,6 +257,8 @@ void window_close() {
 }
 
 bool window_is_open() { return window != nullptr; }
+
+const char* window_path() { return window == nullptr ? "" : use_surface ? "surface" : "renderer"; }
 
 void window_mark_changed() { changed = true; }
 

@@ -20,6 +20,14 @@ const char* window_open_failure();
 void window_on_connection_lost(void (*handler)(const char* what));
 void window_close();
 bool window_is_open();
+// The way the open window reaches the screen: "renderer" (an SDL renderer,
+// presenting in step with the monitor) or "surface" (scaled by hand into
+// the window's own pixels); "" with no window. DEMO_WINDOW_PATH=renderer
+// or =surface in the environment chooses it whatever the machine has (the
+// renderer path then runs on OpenGL in software too, as in tests on a
+// virtual X server); otherwise the renderer is used only on a graphics
+// processor.
+const char* window_path();
 // The picture or the palette changed: the next present shows it.
 void window_mark_changed();
 // Shows the adapter's current state if it changed since the last present.

@@ -67,11 +67,19 @@ void expect_picture(const Screenshot& shot, const uint8_t (&palette)[768], const
             << which << " at (" << point.x << ", " << point.y << "), colour " << point.entry;
 }
 
-TEST(WindowScreenshot, ShowsThePictureInTheDacColoursAndRecoloursItOnPaletteUpload) {
-    for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
-        if (!have_tool(tool)) GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh installs it)";
+// Screenshots of the probe's window with each palette, and what the probe
+// said; `path` is DEMO_WINDOW_PATH's value ("" leaves it unset).
+struct ProbeRun {
+    ChildResult result;
+    std::string log;
+    Screenshot palette_a, palette_b;
+    bool shots = false;
+};
 
-    const fs::path out = fs::temp_directory_path() / ("desktop_screenshot_" + std::to_string(getpid()));
+ProbeRun run_probe(const std::string& path) {
+    ProbeRun probe;
+    const fs::path out = fs::temp_directory_path() /
+                         ("desktop_screenshot_" + std::to_string(getpid()) + (path.empty() ? "" : "_") + path);
     fs::create_directories(out);
     ChildRun run;
     run.arguments = {"/usr/bin/env",
@@ -82,24 +90,66 @@ TEST(WindowScreenshot, ShowsThePictureInTheDacColoursAndRecoloursItOnPaletteUplo
                      DESKTOP_TAKE_SCREENSHOTS,
                      DESKTOP_WINDOW_PROBE,
                      out.string()};
-    run.unset_environment = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    run.unset_environment = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DEMO_WINDOW_PATH"};
     // In a sanitizer build, the X, D-Bus and OpenGL client libraries that
     // SDL loads keep allocations to the end, which the leak checker would
     // report as the probe's.
     run.set_environment = {{"SDL_AUDIODRIVER", "dummy"}, {"LSAN_OPTIONS", "detect_leaks=0"}};
+    if (!path.empty()) run.set_environment.emplace_back("DEMO_WINDOW_PATH", path);
     run.kill_after_seconds = 60;
-    const ChildResult result = run_child(run);
+    probe.result = run_child(run);
     std::ifstream probe_log(out / "probe.log");
-    const std::string log(std::istreambuf_iterator<char>(probe_log), {});
-    ASSERT_TRUE(result.exited) << result.output << log;
-    EXPECT_EQ(result.status, 0) << result.output << log;
-
-    Screenshot palette_a, palette_b;
-    ASSERT_TRUE(palette_a.read(out / "palette_a.png")) << result.output << log;
-    ASSERT_TRUE(palette_b.read(out / "palette_b.png")) << result.output << log;
-    expect_picture(palette_a, probe_palette_a, "palette A");
-    expect_picture(palette_b, probe_palette_b, "palette B");
+    probe.log.assign(std::istreambuf_iterator<char>(probe_log), {});
+    probe.shots = probe.palette_a.read(out / "palette_a.png") && probe.palette_b.read(out / "palette_b.png");
     fs::remove_all(out);
+    return probe;
+}
+
+bool have_screenshot_tools() {
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
+        if (!have_tool(tool)) return false;
+    return true;
+}
+
+TEST(WindowScreenshot, ShowsThePictureInTheDacColoursAndRecoloursItOnPaletteUpload) {
+    if (!have_screenshot_tools()) GTEST_SKIP() << "the X tools are not installed (tools/install-deps.sh installs them)";
+    const ProbeRun probe = run_probe("");
+    ASSERT_TRUE(probe.result.exited) << probe.result.output << probe.log;
+    EXPECT_EQ(probe.result.status, 0) << probe.result.output << probe.log;
+    ASSERT_TRUE(probe.shots) << probe.result.output << probe.log;
+    expect_picture(probe.palette_a, probe_palette_a, "palette A");
+    expect_picture(probe.palette_b, probe_palette_b, "palette B");
+}
+
+// How many screen pixels differ between two screenshots.
+size_t pixels_differing(const Screenshot& one, const Screenshot& other) {
+    size_t differing = 0;
+    for (size_t at = 0; at + 2 < one.rgb.size() && at + 2 < other.rgb.size(); at += 3)
+        if (one.rgb[at] != other.rgb[at] || one.rgb[at + 1] != other.rgb[at + 1] ||
+            one.rgb[at + 2] != other.rgb[at + 2])
+            ++differing;
+    return differing;
+}
+
+// The way a desktop with a graphics processor takes, an SDL renderer with
+// vsync, here on Mesa's OpenGL in software: the same picture, pixel for
+// pixel, as the window's own surface gives, with either palette.
+TEST(WindowScreenshot, RendererPathShowsWhatTheSurfacePathShows) {
+    if (!have_screenshot_tools()) GTEST_SKIP() << "the X tools are not installed (tools/install-deps.sh installs them)";
+    const ProbeRun surface = run_probe("surface");
+    const ProbeRun renderer = run_probe("renderer");
+    for (const ProbeRun* probe : {&surface, &renderer}) {
+        ASSERT_TRUE(probe->result.exited) << probe->result.output << probe->log;
+        EXPECT_EQ(probe->result.status, 0) << probe->result.output << probe->log;
+        ASSERT_TRUE(probe->shots) << probe->result.output << probe->log;
+    }
+    EXPECT_NE(surface.log.find("palette A shown (surface)"), std::string::npos) << surface.log;
+    EXPECT_NE(renderer.log.find("palette A shown (renderer)"), std::string::npos) << renderer.log;
+    EXPECT_NE(renderer.log.find("palette B shown (renderer)"), std::string::npos) << renderer.log;
+    expect_picture(renderer.palette_a, probe_palette_a, "renderer, palette A");
+    expect_picture(renderer.palette_b, probe_palette_b, "renderer, palette B");
+    EXPECT_EQ(pixels_differing(renderer.palette_a, surface.palette_a), 0u);
+    EXPECT_EQ(pixels_differing(renderer.palette_b, surface.palette_b), 0u);
 }
 
 }  // namespace

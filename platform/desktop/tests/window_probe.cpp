@@ -2,10 +2,12 @@
 // rectangles (four across, two down) in colours 1 to 8 of palette A. On
 // SIGUSR1 it loads palette B without uploading the picture again; Ctrl+C
 // (or closing the window) ends it with status 0. Prints "palette A shown"
-// and "palette B shown" once each picture has been presented.
+// and "palette B shown" once each picture has been presented, each with the
+// way the window reaches the screen ("palette A shown (renderer)").
 #include <csignal>
 #include <cstdio>
 
+#include "platform/desktop/window.h"
 #include "platform/machine.h"
 #include "window_probe_picture.h"
 
@@ -33,7 +35,7 @@ int main() {
     machine_upload_frame(picture);
     load_palette(probe_palette_a);
     show_for_a_moment();
-    std::printf("palette A shown\n");
+    std::printf("palette A shown (%s)\n", window_path());
     std::fflush(stdout);
 
     bool switched = false;
@@ -46,7 +48,7 @@ int main() {
             switched = true;
             load_palette(probe_palette_b);
             show_for_a_moment();
-            std::printf("palette B shown\n");
+            std::printf("palette B shown (%s)\n", window_path());
             std::fflush(stdout);
         }
         machine_wait_for_timer();
