@@ -8,7 +8,8 @@ endif
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test build deps bench bench-video bench-video-psnr clean test-sanitize fuzz install deb web web-deps serve test-web bench-web
+.PHONY: play test build deps bench bench-video bench-video-psnr clean test-sanitize fuzz install deb web web-deps serve \
+	test-web bench-web windows windows-deps test-windows
 
 play: build
 	@if [ ! -f $(BUILD)/show/vexalun4.xm ]; then \
@@ -108,6 +109,36 @@ bench-web: web
 	cmake --build $(BUILD) --target demo-capture -j $(JOBS)
 	cd platform/web/tests && npm ci --no-audit --no-fund --loglevel=error
 	cd platform/web/tests && BUILD=$(abspath $(BUILD)) WEB_OUT=$(abspath $(WEB_OUT)) node frame-cost.mjs
+
+# The show for 64-bit Windows: $(BUILD)/windows/vexalune-VERSION-windows-x64.zip
+# with demo.exe and demo-capture.exe, linked statically with SDL2, libxmp
+# and libpng built from Debian's source packages by MinGW-w64 (kept in
+# $(BUILD)/windows/libs by version). The show's files come from the native
+# build.
+WIN_OUT ?= $(BUILD)/windows
+VERSION = $(shell awk '/^project.vexalune VERSION/ { print $$3 }' CMakeLists.txt)
+WIN_ZIP = $(WIN_OUT)/vexalune-$(VERSION)-windows-x64.zip
+
+windows-deps:
+	@sh tools/install-deps.sh windows
+
+windows: deps windows-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDEMO_WERROR=$(WERROR)
+	cmake --build $(BUILD) --target show -j $(JOBS)
+	sh tools/build-windows-libs.sh $(WIN_OUT)/libs
+	cmake -S . -B $(WIN_OUT)/cmake -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-toolchain.cmake \
+		-DWINDOWS_LIBS=$(abspath $(WIN_OUT)/libs)/$$(cat $(WIN_OUT)/libs/current) \
+		-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDEMO_WERROR=$(WERROR) -DBUILD_TESTING=OFF
+	cmake --build $(WIN_OUT)/cmake -j $(JOBS)
+	sh tools/make-windows-zip.sh $(WIN_ZIP) $(WIN_OUT)/cmake/bin $(BUILD)/show \
+		$(WIN_OUT)/libs/$$(cat $(WIN_OUT)/libs/current) $(VERSION)
+
+# The Windows package under Wine (with Xvfb and a PulseAudio null sink)
+# against the native programs: see tests/windows/.
+test-windows: DEPS = test
+test-windows: windows
+	cmake --build $(BUILD) --target demo-capture -j $(JOBS)
+	sh tests/windows/run_tests.sh $(abspath $(WIN_ZIP)) $(abspath $(BUILD)) $(abspath $(WIN_OUT)/test)
 
 clean:
 	rm -rf $(BUILD)

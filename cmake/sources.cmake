@@ -20,3 +20,11 @@ set(DEMO_VGA_SOURCES ${DEMO_ROOT}/platform/vga.cpp)
 set(DEMO_MUSIC_SOURCES ${DEMO_ROOT}/platform/music/music_engine.cpp ${DEMO_ROOT}/platform/music/xm_sync_reader.cpp)
 # Whole-file reads from disk, for the hosts that have a file system.
 set(DEMO_DISK_SOURCES ${DEMO_ROOT}/platform/disk_file.cpp)
+# The file-system calls with paths in UTF-8: POSIX's, or on Windows the
+# wide-character calls (platform/windows/).
+if(WIN32)
+  set(DEMO_FILES_SOURCES ${DEMO_ROOT}/platform/windows/file_system_windows.cpp
+    ${DEMO_ROOT}/platform/windows/wide_text.cpp)
+else()
+  set(DEMO_FILES_SOURCES ${DEMO_ROOT}/platform/file_system.cpp)
+endif()

@@ -1,39 +1,29 @@
 #include "platform/disk_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <new>
+
+#include "platform/file_system.h"
 
 namespace {
 constexpr size_t too_big_head_bytes = 65536;
 }  // namespace
 
 HostRead read_disk_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes) {
-    // Non-blocking, so that opening a FIFO cannot wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return HostRead::cannot_open;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return HostRead::cannot_open;
-    }
+    RegularFile file;
+    if (!file.open(path)) return HostRead::cannot_open;
     // A file too large is not read beyond its beginning.
-    const bool too_big = static_cast<uint64_t>(info.st_size) > max_bytes;
+    const bool too_big = file.size() > max_bytes;
     if (too_big) max_bytes = std::min<size_t>(max_bytes, too_big_head_bytes);
     HostRead result = HostRead::ok;
     try {
         bytes.clear();
         // One byte past the limit shows a file that holds more.
         const size_t limit = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
-        bytes.reserve(std::min<size_t>(static_cast<size_t>(info.st_size) + 1, limit));
+        bytes.reserve(std::min<size_t>(static_cast<size_t>(file.size()) + 1, limit));
         uint8_t chunk[65536];
         while (bytes.size() < limit) {
-            const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
-            if (got < 0 && errno == EINTR) continue;
+            const long long got = file.read(chunk, std::min(sizeof chunk, limit - bytes.size()));
             if (got < 0) {
                 result = HostRead::cannot_open;
                 break;
@@ -49,6 +39,5 @@ HostRead read_disk_file(const std::string& path, size_t max_bytes, std::vector<u
         bytes.clear();
         result = HostRead::no_memory;
     }
-    ::close(fd);
     return result;
 }

@@ -12,6 +12,10 @@
 #                          and deb-src entries so that `apt-get source libxmp`
 #                          can fetch the music library's source to be
 #                          compiled to WebAssembly
+#   install-deps.sh windows what `make windows` and `make test-windows` need:
+#                          the MinGW-w64 cross compiler (its POSIX-threads
+#                          flavour), zlib built for it, Wine, zip, and the
+#                          deb-src entries for the libraries' sources
 set -eu
 
 # Building the programs and the show's files, and running the show.
@@ -27,12 +31,19 @@ openmpt123 clang \
 dpkg-dev help2man lintian desktop-file-utils man-db groff-base \
 pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-bin dbus-daemon python3-pil python3-numpy"
 web_packages="emscripten zopfli chromium firefox-esr pulseaudio pulseaudio-utils dpkg-dev python3"
+# The cross compiler, its zlib, the tools that build SDL2, libxmp and libpng
+# from Debian's source packages, Wine (with its PulseAudio driver) to run
+# the programs, and zip for the package.
+windows_packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+libz-mingw-w64-dev dpkg-dev make pkg-config autoconf automake libtool zip unzip wine wine64 libwine \
+xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils"
 
 case "${1:-play}" in
     play) packages=$play_packages ;;
     test) packages="$play_packages $test_packages" ;;
     web) packages=$web_packages ;;
-    *) echo "usage: install-deps.sh [play|test|web]" >&2; exit 2 ;;
+    windows) packages=$windows_packages ;;
+    *) echo "usage: install-deps.sh [play|test|web|windows]" >&2; exit 2 ;;
 esac
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -57,6 +68,8 @@ if [ "${1:-play}" = web ]; then
     # npm would ask for Debian's nodejs in its place.
     command -v node >/dev/null 2>&1 || missing="$missing nodejs"
     command -v npm >/dev/null 2>&1 || missing="$missing npm"
+fi
+if [ "${1:-play}" = web ] || [ "${1:-play}" = windows ]; then
     # The source list: every Debian entry of the machine, as deb-src.
     if ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
         echo "Adding deb-src entries for Debian's source packages"

@@ -1,7 +1,5 @@
 // demo-capture: runs the show offline on a virtual display clock and writes
 // its pictures, sound and syncs to files.
-#include <sys/stat.h>
-
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -15,6 +13,8 @@
 #include "platform/capture/output_file.h"
 #include "platform/capture/output_paths.h"
 #include "platform/capture/show_folder.h"
+#include "platform/file_system.h"
+#include "platform/program_arguments.h"
 #include "vexalune_version.h"
 
 namespace {
@@ -27,12 +27,14 @@ int bad_use(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
     // A failed ffmpeg shows as a failed write, not as a killed process.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     CaptureOptions options;
     std::string error;
-    if (!parse_capture_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) return bad_use(error);
+    if (!parse_capture_options(program_arguments(argc, argv), options, error)) return bad_use(error);
     if (options.help) {
         std::fputs(capture_usage, stdout);
         return 0;
@@ -55,8 +57,7 @@ int main(int argc, char** argv) {
         return bad_use("the show would run for ever (-loop or a negative count): add --max-frames N or --range");
 
     if (options.dir.empty()) options.dir = default_show_folder();
-    struct stat info;
-    if (!options.dir.empty() && (stat(options.dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+    if (!options.dir.empty() && !fs_is_directory(options.dir))
         return bad_use("the show's directory " + options.dir + " does not exist");
     if (!check_output_paths(options, options.dir.empty() ? "." : options.dir, error)) return bad_use(error);
 

@@ -1,13 +1,11 @@
 #include "platform/capture/capture_outputs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "platform/capture/output_rate.h"
 #include "platform/capture/png_frames.h"
+#include "platform/file_system.h"
 #include "platform/vga.h"
 
 namespace {
@@ -15,19 +13,18 @@ namespace {
 // Makes the frames' directory when it is not there yet; `made` says so.
 bool make_directory(const std::string& dir, bool& made, std::string& error) {
     made = false;
-    struct stat info;
-    if (stat(dir.c_str(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode)) {
+    if (fs_exists(dir)) {
+        if (!fs_is_directory(dir)) {
             error = dir + " is not a directory";
             return false;
         }
-    } else if (mkdir(dir.c_str(), 0777) != 0) {
+    } else if (!fs_make_directory(dir)) {
         error = "cannot make the directory " + dir + ": " + std::strerror(errno);
         return false;
     } else {
         made = true;
     }
-    if (access(dir.c_str(), W_OK) != 0) {
+    if (!fs_is_writable(dir)) {
         error = "cannot write in " + dir;
         return false;
     }
@@ -55,7 +52,7 @@ bool CaptureOutputs::open(const CaptureOptions& options, std::string& error) {
             abandon();
             return false;
         }
-        syncs_ = std::fopen(syncs_file_.temporary().c_str(), "w");
+        syncs_ = fs_open(syncs_file_.temporary(), "w");
         if (syncs_ == nullptr) {
             error = write_error(options.syncs, errno);
             abandon();
@@ -201,6 +198,6 @@ void CaptureOutputs::abandon() {
     syncs_file_.discard();
     wav_file_.discard();
     // A directory made for this run goes again when no frame went into it.
-    if (made_frames_dir_) rmdir(options_.frames.c_str());
+    if (made_frames_dir_) fs_remove_directory(options_.frames);
     made_frames_dir_ = false;
 }

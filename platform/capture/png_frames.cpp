@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/file_system.h"
 #include "platform/machine.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::string frame_file_name(const std::string& dir, uint64_t frame) {
 
 bool write_indexed_png(const std::string& path, const uint8_t* pixels, const uint8_t palette_rgb[768],
                        std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = fs_open(path, "wb");
     if (file == nullptr) {
         error = "cannot write " + path;
         return false;

@@ -1,19 +1,10 @@
 #include "platform/capture/video_pipe.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/machine.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,11 +43,6 @@ std::string time_scale_text(int fps) { return fps > 0 ? std::to_string(fps * 100
 // 35 at the display's 70.086 Hz, 30 at 60 fps.
 int half_second_frames(int fps) { return fps > 0 ? (fps + 1) / 2 : 35; }
 
-int default_threads() {
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    return processors < 1 ? 1 : processors > 16 ? 16 : static_cast<int>(processors);
-}
-
 std::string lower_extension(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
@@ -66,39 +52,6 @@ std::string lower_extension(const std::string& path) {
     return ext;
 }
 
-// Runs ffmpeg with these arguments; stdin_fd (or /dev/null) as its input,
-// its output discarded, its errors on ours. Returns the process id or -1.
-pid_t spawn_ffmpeg(const std::vector<std::string>& args, int stdin_fd) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdin_fd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int result = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) return -1;
-    output_child_started(pid);
-    return pid;
-}
-
-bool wait_ok(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            output_child_ended(pid);
-            return false;
-        }
-    }
-    output_child_ended(pid);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::vector<std::string> common_flags() { return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"}; }
 
 void append(std::vector<std::string>& to, std::initializer_list<std::string> more) {
@@ -106,23 +59,6 @@ void append(std::vector<std::string>& to, std::initializer_list<std::string> mor
 }
 
 }  // namespace
-
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-        const std::string candidate = dir + "/" + name;
-        struct stat info;
-        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
 
 VideoPipe::~VideoPipe() { abandon(); }
 
@@ -160,14 +96,6 @@ bool VideoPipe::open(const CaptureOptions& options, std::string& error) {
         return false;
     }
 
-    int fds[2];
-    if (pipe(fds) != 0) {
-        error = std::string("cannot make a pipe: ") + std::strerror(errno);
-        abandon();
-        return false;
-    }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     fps_ = options.fps;
     planes_ = std::make_unique<VideoPlanes>(layout, options.scale);
     const std::string threads = std::to_string(options.threads > 0 ? options.threads : default_threads());
@@ -202,20 +130,16 @@ bool VideoPipe::open(const CaptureOptions& options, std::string& error) {
     append(args, {"-flags", "+bitexact", "-fflags", "+bitexact"});
     if (mov_family_) append(args, {"-video_track_timescale", time_scale_text(fps_)});
     args.push_back(part_.temporary());
-    encoder_ = spawn_ffmpeg(args, fds[0]);
-    ::close(fds[0]);
-    if (encoder_ < 0) {
-        ::close(fds[1]);
+    if (!start_encoder(args, true, encoder_)) {
         error = "cannot start ffmpeg";
         abandon();
         return false;
     }
-    pipe_ = fds[1];
     return true;
 }
 
 bool VideoPipe::write_frame(const uint8_t* pixels, const uint8_t palette_rgb[768]) {
-    if (pipe_ < 0 || failed_) return false;
+    if (!encoder_.running() || failed_) return false;
     const size_t pixel_count = static_cast<size_t>(video_source_width) * video_source_height;
     const bool repeat = !last_pixels_.empty() && std::memcmp(last_pixels_.data(), pixels, pixel_count) == 0 &&
                         std::memcmp(last_palette_, palette_rgb, sizeof last_palette_) == 0;
@@ -224,31 +148,20 @@ bool VideoPipe::write_frame(const uint8_t* pixels, const uint8_t palette_rgb[768
         last_pixels_.assign(pixels, pixels + pixel_count);
         std::memcpy(last_palette_, palette_rgb, sizeof last_palette_);
     }
-    const uint8_t* data = planes_->data();
-    size_t left = planes_->size();
-    while (left > 0) {
-        const ssize_t n = ::write(pipe_, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
+    if (!write_encoder_input(encoder_, planes_->data(), planes_->size())) {
+        failed_ = true;
+        return false;
     }
     ++frames_;
     return true;
 }
 
 bool VideoPipe::finish(const std::string& wav_path, std::string& error) {
-    if (encoder_ < 0) {
+    if (!encoder_.running()) {
         error = "the video encoder is not running";
         return false;
     }
-    ::close(pipe_);
-    pipe_ = -1;
-    const bool encoded = wait_ok(encoder_);
-    encoder_ = -1;
+    const bool encoded = wait_encoder(encoder_);
     if (failed_ || !encoded) {
         error = "ffmpeg failed to encode the video";
         abandon();
@@ -270,8 +183,8 @@ bool VideoPipe::finish(const std::string& wav_path, std::string& error) {
     // the whole file is there.
     if (mov_family_) append(args, {"-video_track_timescale", time_scale_text(fps_), "-movflags", "+faststart"});
     args.push_back(output_.temporary());
-    const pid_t muxer = spawn_ffmpeg(args, -1);
-    const bool muxed = muxer >= 0 && wait_ok(muxer);
+    EncoderProcess muxer;
+    const bool muxed = start_encoder(args, false, muxer) && wait_encoder(muxer);
     if (!muxed) {
         error = "ffmpeg failed to put the sound with the video";
         abandon();
@@ -282,10 +195,7 @@ bool VideoPipe::finish(const std::string& wav_path, std::string& error) {
 }
 
 void VideoPipe::abandon() {
-    if (pipe_ >= 0) ::close(pipe_);
-    pipe_ = -1;
-    if (encoder_ >= 0) wait_ok(encoder_);
-    encoder_ = -1;
+    if (encoder_.running()) wait_encoder(encoder_);
     part_.discard();
     output_.discard();
 }

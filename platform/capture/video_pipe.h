@@ -7,19 +7,15 @@
 // sound.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/capture/capture_options.h"
+#include "platform/capture/encoder_process.h"
 #include "platform/capture/output_file.h"
 #include "platform/capture/video_planes.h"
-
-// Where ffmpeg is found on the PATH; empty when it is not there.
-std::string find_program(const std::string& name);
 
 class VideoPipe {
 public:
@@ -39,7 +35,7 @@ public:
     // fails.
     bool finish(const std::string& wav_path, std::string& error);
     // The finished video waits to take its name.
-    bool pending() const { return output_.active() && encoder_ < 0 && !part_.active(); }
+    bool pending() const { return output_.active() && !encoder_.running() && !part_.active(); }
     // Gives the finished video its name.
     bool commit(std::string& error) { return output_.commit(error); }
     // Stops the encoder and removes what it wrote.
@@ -52,8 +48,7 @@ private:
     std::string audio_codec_;
     bool mov_family_ = false;
     int fps_ = 0;  // 0: the display's own rate
-    pid_t encoder_ = -1;
-    int pipe_ = -1;
+    EncoderProcess encoder_;
     bool failed_ = false;
     uint64_t frames_ = 0;
     std::unique_ptr<VideoPlanes> planes_;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace {
 
 void put16(uint8_t* at, uint32_t value) {
@@ -42,7 +44,7 @@ bool WavFile::open(const std::string& path, int rate, int channels) {
     failed_ = false;
     errno_ = 0;
     data_bytes_ = 0;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = fs_open(path, "wb");
     if (file_ == nullptr) return false;
     channels_ = channels;
     rate_ = rate;

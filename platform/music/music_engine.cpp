@@ -1,8 +1,5 @@
 #include "platform/music/music_engine.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xmp.h>
 
 #include <algorithm>
@@ -11,6 +8,8 @@
 #include <cstring>
 #include <new>
 #include <tuple>
+
+#include "platform/file_system.h"
 
 struct MusicModule {
     std::vector<uint8_t> bytes;  // the file with its sync commands cleared
@@ -48,50 +47,28 @@ constexpr char xm_signature[] = "Extended Module: ";
 // or never end), its signature checked and its size capped before the
 // whole file is read. Returns kit_ok or the kit's error.
 int read_module_file(const char* path, std::vector<uint8_t>& bytes) {
-    // Non-blocking, so that opening a FIFO cannot wait for a writer.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return kit_error_module_open;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return kit_error_module_open;
-    }
-    const auto read_fully = [fd](uint8_t* to, size_t count) -> ssize_t {
-        size_t got = 0;
-        while (got < count) {
-            const ssize_t n = ::read(fd, to + got, count - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return -1;
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
-        return static_cast<ssize_t>(got);
-    };
+    RegularFile file;
+    if (!file.open(path)) return kit_error_module_open;
     constexpr size_t signature_length = sizeof xm_signature - 1;
     uint8_t signature[signature_length];
-    const ssize_t head = read_fully(signature, signature_length);
+    const long long head = file.read(signature, signature_length);
     int error = kit_ok;
     if (head < 0)
         error = kit_error_module_open;
     else if (static_cast<size_t>(head) < signature_length ||
              std::memcmp(signature, xm_signature, signature_length) != 0)
         error = kit_error_not_xm;
-    else if (static_cast<uint64_t>(info.st_size) > music_max_module_bytes)
+    else if (file.size() > music_max_module_bytes)
         error = kit_error_module_too_big;
-    if (error != kit_ok) {
-        ::close(fd);
-        return error;
-    }
+    if (error != kit_ok) return error;
     try {
         // One byte more than the size, to see a file that grew meanwhile.
-        bytes.assign(static_cast<size_t>(info.st_size) + 1, 0);
+        bytes.assign(static_cast<size_t>(file.size()) + 1, 0);
     } catch (const std::bad_alloc&) {
-        ::close(fd);
         return kit_error_no_memory;
     }
     std::memcpy(bytes.data(), signature, signature_length);
-    const ssize_t rest = read_fully(bytes.data() + signature_length, bytes.size() - signature_length);
-    ::close(fd);
+    const long long rest = file.read(bytes.data() + signature_length, bytes.size() - signature_length);
     if (rest < 0) return kit_error_module_open;
     bytes.resize(signature_length + static_cast<size_t>(rest));
     if (bytes.size() > music_max_module_bytes) return kit_error_module_too_big;
