@@ -12,6 +12,7 @@
 #include "platform/desktop/terminal_display.h"
 #include "platform/desktop/terminal_keys.h"
 #include "platform/desktop/window.h"
+#include "platform/desktop/window_system.h"
 
 namespace {
 

@@ -3,11 +3,13 @@
 #include <cinttypes>
 #include <cstdlib>
 
+#include "platform/file_system.h"
+
 void SyncLog::open_from_environment() {
     std::lock_guard lock(mutex_);
     if (file_ != nullptr) return;
     const char* name = std::getenv("DEMO_SYNC_LOG");
-    if (name != nullptr && *name != '\0') file_ = std::fopen(name, "w");
+    if (name != nullptr && *name != '\0') file_ = fs_open(name, "w");
 }
 
 void SyncLog::close() {

@@ -11,6 +11,7 @@
 #include "platform/desktop/scan_codes.h"
 #include "platform/desktop/terminal.h"
 #include "platform/desktop/window_scaler.h"
+#include "platform/desktop/window_system.h"
 #include "platform/vga.h"
 
 namespace {
@@ -43,13 +44,6 @@ std::string open_failure;
 void (*connection_lost)(const char*) = nullptr;
 
 }  // namespace
-
-bool window_system_available() {
-    // A chosen video driver (dummy, offscreen, x11...) is SDL's to try;
-    // otherwise SDL could fall back to taking over the console's framebuffer.
-    if (std::getenv("SDL_VIDEODRIVER")) return true;
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
 
 namespace {
 
@@ -213,19 +207,7 @@ bool window_open() {
     open_failure.clear();
     if (!window_system_available()) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Only the window systems the environment names. Left to itself, SDL
-    // goes on to drive the console's graphics directly (loading tens of MiB
-    // of graphics libraries) and may show nothing. SDL_VIDEODRIVER, when
-    // set, still chooses.
-    const char* x_display = std::getenv("DISPLAY");
-    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-    std::string drivers = x_display ? "x11" : "";
-    if (wayland_display) drivers += drivers.empty() ? "wayland" : ",wayland";
-    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    const std::string where = std::getenv("SDL_VIDEODRIVER")
-                                  ? std::string("SDL_VIDEODRIVER ") + std::getenv("SDL_VIDEODRIVER")
-                              : x_display ? std::string("display ") + x_display
-                                          : std::string("Wayland display ") + wayland_display;
+    const std::string where = window_system_choose();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         open_failure = where + ": " + SDL_GetError();
         return false;

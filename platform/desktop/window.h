@@ -5,9 +5,6 @@
 
 #include <cstdint>
 
-// There is a window system to try (a display server, or a video driver
-// chosen for SDL).
-bool window_system_available();
 // Opens the window; false (and nothing opened) when there is no window
 // system to open it on, or when it cannot be opened there.
 bool window_open();
