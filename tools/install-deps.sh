@@ -36,7 +36,7 @@ web_packages="emscripten zopfli chromium firefox-esr pulseaudio pulseaudio-utils
 # the programs, and zip for the package.
 windows_packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
 libz-mingw-w64-dev dpkg-dev make pkg-config autoconf automake libtool zip unzip wine wine64 libwine \
-xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils"
+xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils python3-pil python3-numpy"
 
 case "${1:-play}" in
     play) packages=$play_packages ;;

@@ -37,24 +37,24 @@ fail() {
 }
 
 for case_file in "$here"/case_*.sh; do
-    name=$(basename "$case_file" .sh)
-    name=${name#case_}
+    case_name=$(basename "$case_file" .sh)
+    case_name=${case_name#case_}
     if [ $# -gt 0 ]; then
         wanted=""
-        for only in "$@"; do [ "$only" = "$name" ] && wanted=yes; done
+        for only in "$@"; do [ "$only" = "$case_name" ] && wanted=yes; done
         [ -n "$wanted" ] || continue
     fi
     case_failed=0
-    case_dir="$work/$name"
+    case_dir="$work/$case_name"
     mkdir -p "$case_dir"
     started=$(date +%s)
     . "$case_file"
     elapsed=$(($(date +%s) - started))
     if [ "$case_failed" -eq 0 ]; then
-        echo "ok $name (${elapsed} s)"
+        echo "ok $case_name (${elapsed} s)"
         passed=$((passed + 1))
     else
-        echo "FAILED $name (${elapsed} s)"
+        echo "FAILED $case_name (${elapsed} s)"
         failures=$((failures + 1))
     fi
 done
