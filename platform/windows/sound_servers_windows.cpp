@@ -8,7 +8,7 @@ bool sound_server_wanted() { return false; }
 
 std::string sound_server_name() { return ""; }
 
-bool PulseOutput::open(const MixSettings&, Fill, ReportHook, void*, std::string& reason) {
+bool PulseOutput::open(const SoundFormat&, Fill, ReportHook, void*, std::string& reason) {
     reason = "there is no PulseAudio server on Windows";
     return false;
 }
@@ -26,7 +26,7 @@ PipeWireOutput::PipeWireOutput() = default;
 
 PipeWireOutput::~PipeWireOutput() = default;
 
-bool PipeWireOutput::open(const MixSettings&, Fill, ReportHook, void*, std::string& reason) {
+bool PipeWireOutput::open(const SoundFormat&, Fill, ReportHook, void*, std::string& reason) {
     reason = "there is no PipeWire on Windows";
     return false;
 }
