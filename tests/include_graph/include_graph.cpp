@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -14,6 +13,21 @@ namespace {
 bool is_source(const fs::path& path) {
     const std::string ext = path.extension().string();
     return ext == ".h" || ext == ".hpp" || ext == ".cpp";
+}
+
+// The quoted name of an `#include "name"` line, or "" for any other line.
+// Parsed by hand: GCC 12's <regex> warns of uninitialised members under the
+// sanitizer build's flags.
+std::string quoted_include(const std::string& line) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return "";
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') return "";
+    const size_t end = line.find('"', at + 1);
+    if (end == std::string::npos || end == at + 1) return "";
+    return line.substr(at + 1, end - at - 1);
 }
 
 std::string folder_of(const std::string& file) {
@@ -25,7 +39,6 @@ std::string folder_of(const std::string& file) {
 
 IncludeGraph read_include_graph(const fs::path& root, const std::vector<std::string>& folders) {
     IncludeGraph graph;
-    const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
     for (const std::string& folder : folders) {
         if (!fs::is_directory(root / folder)) continue;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
@@ -34,10 +47,9 @@ IncludeGraph read_include_graph(const fs::path& root, const std::vector<std::str
             std::set<std::string>& includes = graph[name];
             std::ifstream in(entry.path());
             std::string line;
-            std::smatch match;
             while (std::getline(in, line)) {
-                if (!std::regex_search(line, match, include_line)) continue;
-                const std::string target = match[1];
+                const std::string target = quoted_include(line);
+                if (target.empty()) continue;
                 // From the root, as the tree writes them, or beside the file.
                 if (fs::is_regular_file(root / target)) {
                     includes.insert(fs::path(target).lexically_normal().generic_string());
