@@ -118,6 +118,7 @@
     failure: null,    // why no sound can be made in this browser
     attempt: 0,
     heard: 0,
+    latest: 0,        // the rendered samples less the latency, as heardSample last read them
   };
   const keys = [];
 
@@ -149,12 +150,16 @@
   // of the speakers), and a browser without outputLatency reports only its
   // base latency.
   function heardSample() {
-    if (audio.silent) return silentClock.samples();
+    if (audio.silent) {
+      audio.latest = silentClock.samples();
+      return audio.latest;
+    }
     const context = audio.context;
     if (context === null || demo.streamStart < 0) return 0;
     const rendered = context.currentTime * context.sampleRate;
     const latency = (context.outputLatency || context.baseLatency || 0) * context.sampleRate;
     const latest = rendered - latency;
+    audio.latest = latest - demo.streamStart - demo.missed;
     let at = latest;
     if (context.state === 'running' && context.getOutputTimestamp) {
       const stamp = context.getOutputTimestamp();
@@ -169,14 +174,14 @@
     return audio.heard;
   }
 
-  // Program samples the audio graph has rendered, less the output latency
-  // the browser reports: the clock the tests hold the display clock against.
+  // Program samples the audio graph had rendered, less the output latency
+  // the browser reports, when the heard sample was last taken: the clock the
+  // tests hold the display clock against. It is the value read in the same
+  // instant as the heard sample, since the audio thread moves currentTime on
+  // while the page works (several render quanta at once on a busy machine).
   function playedSample() {
-    if (audio.silent) return silentClock.samples() - demo.streamOffset;
-    const context = audio.context;
-    if (context === null || demo.streamStart < 0) return 0;
-    const latency = context.outputLatency || context.baseLatency || 0;
-    return (context.currentTime - latency) * context.sampleRate - demo.streamStart - demo.missed - demo.streamOffset;
+    if (!audio.silent && (audio.context === null || demo.streamStart < 0)) return 0;
+    return audio.latest - demo.streamOffset;
   }
 
   const page = {

@@ -157,10 +157,11 @@ for (const browserName of browsers()) {
       // played (the graph's rendered frames less the output latency the
       // browser reports), and on the first animation frame at which its
       // display frame has been played, give or take one display frame (the
-      // output timestamp may place the heard sample up to a frame behind,
-      // and the audio clock moves on a render quantum, 128 samples, at once).
-      // The browser's frames and its audio clock can both come late on a
-      // busy machine; the show cannot act between them.
+      // output timestamp may place the heard sample up to a frame behind).
+      // The page records the played samples in the same instant it takes
+      // the heard sample, so the two are compared on the same reading of the
+      // audio clock. The browser's frames and its audio clock can both come
+      // late on a busy machine; the show cannot act between them.
       const late = got.map((sync) => (sync.played - sync.sample) / samplesPerFrame);
       const sorted = [...late].sort((a, b) => a - b);
       console.log(`# ${browserName}: syncs delivered ${sorted[0].toFixed(2)} to ${sorted[sorted.length - 1].toFixed(2)} ` +
@@ -168,9 +169,13 @@ for (const browserName of browsers()) {
       for (let i = 0; i < late.length; i += 1) {
         assert.ok(late[i] >= 0, `sync ${i} delivered ${(-late[i]).toFixed(2)} frames before its sample was played`);
         const due = (Math.floor(got[i].sample / samplesPerFrame) + 1) * samplesPerFrame;
-        const previous = run.clock.filter((entry) => entry.time < got[i].time).pop();
+        // The clock entry logged last before the sync is its own animation
+        // frame's (the frames are counted, then the syncs delivered); the
+        // one before that is the previous animation frame's.
+        const before = run.clock.filter((entry) => entry.time <= got[i].time);
+        const previous = before[before.length - 2];
         const waited = (previous.played - due) / samplesPerFrame;
-        assert.ok(waited <= 1 + 128 / samplesPerFrame, `sync ${i} was held back: at the animation frame before it came, ` +
+        assert.ok(waited <= 1 + 1 / samplesPerFrame, `sync ${i} was held back: at the animation frame before it came, ` +
           `${waited.toFixed(2)} frames past its display frame had been played`);
       }
     });
