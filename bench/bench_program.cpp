@@ -4,9 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "display/screen.h"
 #include "data/assets.h"
 #include "data/tables.h"
+#include "display/screen.h"
 #include "image/pcx.h"
 #include "platform/machine.h"
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/null/null_host.h"
-#include "display/frame_clock.h"
-#include "display/screen.h"
 #include "data/assets.h"
 #include "data/tables.h"
+#include "display/frame_clock.h"
+#include "display/screen.h"
 #include "platform/machine.h"
+#include "platform/null/null_host.h"
 #include "platform/sound_kit.h"
 #include "scenes/scenes.h"
 

@@ -1,11 +1,13 @@
+// Preparing the scenes' pictures, textures, palettes and masks from the
+// show's files.
 #include "data/assets.h"
 
 #include <cstring>
 #include <vector>
 
-#include "display/screen.h"
-#include "display/console.h"
 #include "data/tables.h"
+#include "display/console.h"
+#include "display/screen.h"
 #include "image/pcx.h"
 #include "platform/machine.h"
 

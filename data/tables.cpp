@@ -1,3 +1,4 @@
+// The lookup tables, computed once at start-up.
 #include "data/tables.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Printing formatted text and lines through the console.
 #include "display/console.h"
 
 #include <cstdarg>

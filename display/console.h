@@ -1,4 +1,4 @@
-// Printing to standard output through the platform console.
+// Printing to the console the emulated PC gives.
 #pragma once
 
 // printf-style print; returns the number of characters written.

@@ -1,3 +1,4 @@
+// The off-screen frame, the palettes, the fade and the present step.
 #include "display/screen.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The command line: how many scene cycles to run.
 #include <cstdint>
 #include <cstring>
 

@@ -1,12 +1,13 @@
+// Start-up, the scene cycle, the normal end and the end on a sound-kit error.
 #include "driver/demo.h"
 
 #include <cstring>
 
+#include "data/assets.h"
+#include "data/tables.h"
+#include "display/console.h"
 #include "display/frame_clock.h"
 #include "display/screen.h"
-#include "data/assets.h"
-#include "display/console.h"
-#include "data/tables.h"
 #include "platform/machine.h"
 #include "platform/sound_kit.h"
 #include "scenes/scenes.h"

@@ -1,10 +1,11 @@
+// Reading a 320x200 256-colour PCX picture, run-length coded, with its palette.
 #include "image/pcx.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "display/screen.h"
 #include "display/console.h"
+#include "display/screen.h"
 #include "platform/machine.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Reading a whole regular file from disk, its size capped.
 #include "platform/disk_file.h"
 
 #include <algorithm>

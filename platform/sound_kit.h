@@ -1,5 +1,6 @@
 // The sound kit: module playback with looping, the display-frame timer and
-// the music-sync callback, under role names. Each platform provides these.
+// the music-sync callback, under role names. The emulated PC provides these
+// (platform/pc/sound_kit.cpp), the same on every host.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The emulated VGA adapter's state and its ports.
 #include "platform/vga.h"
 
 #include <cstring>

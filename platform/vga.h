@@ -1,4 +1,4 @@
-// The emulated VGA adapter shared by every platform: display memory in mode
+// The emulated VGA adapter shared by every host: display memory in mode
 // 13h, the DAC with its write-index state, and the current video mode.
 #pragma once
 

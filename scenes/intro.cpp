@@ -2,10 +2,10 @@
 // it, and the logo zooms down toward the centre of the screen.
 #include <cstring>
 
-#include "display/frame_clock.h"
-#include "display/screen.h"
 #include "data/assets.h"
 #include "data/tables.h"
+#include "display/frame_clock.h"
+#include "display/screen.h"
 #include "platform/machine.h"
 #include "scenes/scenes.h"
 #include "scenes/sync_protocol.h"

@@ -3,10 +3,10 @@
 // plasma lit and cycling, all on the music's command.
 #include <cstring>
 
-#include "display/frame_clock.h"
-#include "display/screen.h"
 #include "data/assets.h"
 #include "data/tables.h"
+#include "display/frame_clock.h"
+#include "display/screen.h"
 #include "scenes/scenes.h"
 #include "scenes/sync_protocol.h"
 

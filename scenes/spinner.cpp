@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/frame_clock.h"
-#include "display/screen.h"
 #include "data/assets.h"
 #include "data/tables.h"
+#include "display/frame_clock.h"
+#include "display/screen.h"
 #include "platform/machine.h"
 #include "scenes/scenes.h"
 #include "scenes/sync_protocol.h"

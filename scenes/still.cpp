@@ -2,9 +2,9 @@
 // a settling phase, then a white flash on every music-sync value but 2.
 #include <cstring>
 
+#include "data/assets.h"
 #include "display/frame_clock.h"
 #include "display/screen.h"
-#include "data/assets.h"
 #include "platform/machine.h"
 #include "scenes/scenes.h"
 #include "scenes/sync_protocol.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_clock.h"
-#include "platform/capture/capture_platform.h"
+#include "platform/capture/capture_setup.h"
 #include "platform/capture/progress.h"
 #include "platform/disk_file.h"
+#include "platform/display_clock.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -192,8 +192,8 @@ uint64_t host_audio_music_changed(const MusicPlay* play) {
 // Each sync in the display frame just ended, where the program hears it.
 void host_audio_note_sync(SyncStage stage, const TimedSync& sync) {
     if (stage != SyncStage::heard || state.outputs == nullptr || state.frame == 0) return;
-    state.outputs->log_sync(state.frame - 1, state.stream_start + sync.sample, sync.position, sync.pattern, sync.row, sync.channel,
-                            sync.value);
+    state.outputs->log_sync(state.frame - 1, state.stream_start + sync.sample, sync.position, sync.pattern, sync.row,
+                            sync.channel, sync.value);
 }
 
 void host_audio_close() {

@@ -9,7 +9,7 @@
 #include "driver/demo.h"
 #include "platform/capture/capture_options.h"
 #include "platform/capture/capture_outputs.h"
-#include "platform/capture/capture_platform.h"
+#include "platform/capture/capture_setup.h"
 #include "platform/capture/output_file.h"
 #include "platform/capture/output_paths.h"
 #include "platform/capture/show_folder.h"

@@ -1,3 +1,4 @@
+// Parsing demo-capture's command line, and its --help text.
 #include "platform/capture/capture_options.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Opening, writing and finishing every output of a capture.
 #include "platform/capture/capture_outputs.h"
 
 #include <cerrno>

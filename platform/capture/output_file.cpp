@@ -1,3 +1,4 @@
+// Outputs written under a temporary name and renamed into place when whole.
 #include "platform/capture/output_file.h"
 
 #include <fcntl.h>

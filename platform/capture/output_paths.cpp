@@ -1,3 +1,4 @@
+// Checking the outputs' paths against the show's files and one another.
 #include "platform/capture/output_paths.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Writing a display frame as an 8-bit indexed PNG.
 #include "platform/capture/png_frames.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// The progress line on standard error.
 #include "platform/capture/progress.h"
 
 #include <unistd.h>

@@ -1,11 +1,11 @@
+// Where demo-capture finds the show's files: the current folder, or the one
+// they are installed in beside the program.
 #include "platform/capture/show_folder.h"
 
 #include "platform/file_system.h"
 #include "vexalune_version.h"
 
-const char* const show_file_names[14] = {"rotozoom.pcx", "fullscrn.pcx", "pendlog.pcx", "mylso.pcx",   "quob.pcx",
-                                         "backvx2.pcx",  "vexabig.pcx",  "presid.pcx",  "vexapal.pcx", "pal2.pcx",
-                                         "symbol.pcx",   "bplasma.dat",  "plasma.dat",  "vexalun4.xm"};
+const char* const show_file_names[show_file_count] = {VEXALUNE_SHOW_FILES};
 
 namespace {
 

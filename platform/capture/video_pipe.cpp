@@ -1,3 +1,4 @@
+// The video through ffmpeg: the planes and the sound fed to it, and its end.
 #include "platform/capture/video_pipe.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Turning an indexed frame into the encoder's Y'CbCr planes.
 #include "platform/capture/video_planes.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Writing the sound as a 16-bit PCM WAV file.
 #include "platform/capture/wav_file.h"
 
 #include <algorithm>

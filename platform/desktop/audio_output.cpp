@@ -130,7 +130,9 @@ void SDLCALL AudioOutput::fill(void* self, Uint8* stream, int length) {
     output.clock_.handed_over(output.handed_, seconds_now());
 }
 
-void AudioOutput::fill_stream(void* self, void* out, size_t frames) { static_cast<AudioOutput*>(self)->mix_(out, frames); }
+void AudioOutput::fill_stream(void* self, void* out, size_t frames) {
+    static_cast<AudioOutput*>(self)->mix_(out, frames);
+}
 
 void AudioOutput::log_report(void* self, const ServerReport& report) {
     static_cast<AudioOutput*>(self)->log_.report(report);

@@ -55,7 +55,7 @@ private:
     std::chrono::steady_clock::time_point opened_;
     double asked_ = 0;  // when heard() was last asked, on the steady clock
 
-    std::mutex mutex_;  // guards what follows: the SDL device's thread hands over
+    std::mutex mutex_;     // guards what follows: the SDL device's thread hands over
     uint64_t handed_ = 0;  // stream frames handed to the SDL or the silent device
     PlaybackClock clock_{512, 44100};
     std::vector<uint8_t> scratch_;

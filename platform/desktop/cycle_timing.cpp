@@ -1,3 +1,4 @@
+// Turning each PipeWire cycle's timing into a report for the heard clock.
 #include "platform/desktop/cycle_timing.h"
 
 #include <algorithm>

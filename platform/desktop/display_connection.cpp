@@ -1,3 +1,4 @@
+// Noticing that the window system's connection or the window is gone.
 #include "platform/desktop/display_connection.h"
 
 #include <SDL_syswm.h>

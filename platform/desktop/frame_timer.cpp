@@ -1,3 +1,4 @@
+// The display-frame clock's thread and its absolute deadlines.
 #include "platform/desktop/frame_timer.h"
 
 namespace {

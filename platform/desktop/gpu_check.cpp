@@ -1,3 +1,4 @@
+// Asking the X server whether it renders directly.
 #include "platform/desktop/gpu_check.h"
 
 #include <SDL_syswm.h>

@@ -1,3 +1,4 @@
+// The heard clock over a sound server's timing reports.
 #include "platform/desktop/heard_clock.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Playing the stream through PipeWire's own library, and timing its cycles.
 #include "platform/desktop/pipewire_output.h"
 
 #include <pipewire/pipewire.h>

@@ -1,3 +1,4 @@
+// The heard clock over SDL audio's requests for more.
 #include "platform/desktop/playback_clock.h"
 
 #include <algorithm>

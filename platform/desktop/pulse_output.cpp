@@ -1,3 +1,5 @@
+// Playing the stream through PulseAudio's client library, and asking for its
+// timing every 10 ms.
 #include "platform/desktop/pulse_output.h"
 
 #include <pulse/pulseaudio.h>

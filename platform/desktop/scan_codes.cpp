@@ -1,3 +1,4 @@
+// The window's keys (SDL's) to PC scan codes.
 #include "platform/desktop/scan_codes.h"
 
 namespace {

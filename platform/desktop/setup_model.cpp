@@ -1,3 +1,4 @@
+// The set-up screen's lines, values and keys.
 #include "platform/desktop/setup_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Drawing the set-up screen in the terminal and reading its keys.
 #include "platform/desktop/setup_screen.h"
 
 #include <SDL.h>

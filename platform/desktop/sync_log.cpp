@@ -1,3 +1,4 @@
+// Writing the sync log named by DEMO_SYNC_LOG.
 #include "platform/desktop/sync_log.h"
 
 #include <cinttypes>

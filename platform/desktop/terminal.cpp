@@ -1,3 +1,4 @@
+// The terminal's modes, keys and restoring it on every way out.
 #include "platform/desktop/terminal.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// The show drawn in the terminal: output, frame dropping and resizes.
 #include "platform/desktop/terminal_display.h"
 
 #include <fcntl.h>

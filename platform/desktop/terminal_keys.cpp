@@ -1,3 +1,4 @@
+// Splitting a terminal's bytes into keys and giving their scan codes.
 #include "platform/desktop/terminal_keys.h"
 
 #include <cctype>

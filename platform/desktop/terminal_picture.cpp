@@ -1,3 +1,4 @@
+// The picture as character cells, and the cells as escape sequences.
 #include "platform/desktop/terminal_picture.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The SDL window: opening it, drawing the picture, its events and keys.
 #include "platform/desktop/window.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// Scaling the indexed picture into the window's 4:3 rectangle.
 #include "platform/desktop/window_scaler.h"
 
 #include <cstddef>

@@ -1,15 +1,14 @@
+// The music engine over libxmp: modules, players, and the syncs placed on
+// the player's samples tick by tick.
 #include "platform/music/music_engine.h"
 
 #include <xmp.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <tuple>
-
-#include "platform/file_system.h"
 
 struct MusicModule {
     std::vector<uint8_t> bytes;  // the file with its sync commands cleared
@@ -42,38 +41,6 @@ int interpolation_mode(Interpolation interpolation) {
 }
 
 constexpr char xm_signature[] = "Extended Module: ";
-
-// Reads a module file: only a regular file (a FIFO or a device would block
-// or never end), its signature checked and its size capped before the
-// whole file is read. Returns kit_ok or the kit's error.
-int read_module_file(const char* path, std::vector<uint8_t>& bytes) {
-    RegularFile file;
-    if (!file.open(path)) return kit_error_module_open;
-    constexpr size_t signature_length = sizeof xm_signature - 1;
-    uint8_t signature[signature_length];
-    const long long head = file.read(signature, signature_length);
-    int error = kit_ok;
-    if (head < 0)
-        error = kit_error_module_open;
-    else if (static_cast<size_t>(head) < signature_length ||
-             std::memcmp(signature, xm_signature, signature_length) != 0)
-        error = kit_error_not_xm;
-    else if (file.size() > music_max_module_bytes)
-        error = kit_error_module_too_big;
-    if (error != kit_ok) return error;
-    try {
-        // One byte more than the size, to see a file that grew meanwhile.
-        bytes.assign(static_cast<size_t>(file.size()) + 1, 0);
-    } catch (const std::bad_alloc&) {
-        return kit_error_no_memory;
-    }
-    std::memcpy(bytes.data(), signature, signature_length);
-    const long long rest = file.read(bytes.data() + signature_length, bytes.size() - signature_length);
-    if (rest < 0) return kit_error_module_open;
-    bytes.resize(signature_length + static_cast<size_t>(rest));
-    if (bytes.size() > music_max_module_bytes) return kit_error_module_too_big;
-    return kit_ok;
-}
 
 bool load_into(xmp_context context, const MusicModule& module) {
     return xmp_load_module_from_memory(context, module.bytes.data(), static_cast<long>(module.bytes.size())) == 0;
@@ -117,29 +84,22 @@ void play_tick(MusicPlayer& player, std::vector<TimedSync>& syncs) {
 
 }  // namespace
 
-const char* kit_error_text(int code) {
+const char* sound_error_text(int code) {
     switch (code) {
-        case kit_ok: return "No error";
-        case kit_error_module_open: return "Cannot open the module file";
-        case kit_error_not_xm: return "The file is not an XM module";
-        case kit_error_module_damaged: return "The XM module is damaged";
-        case kit_error_player: return "The module player cannot play the module";
-        case kit_error_no_device: return "No usable sound output device";
-        case kit_error_not_initialised: return "The sound system is not running";
-        case kit_error_bad_handle: return "Unknown module or play handle";
-        case kit_error_timer: return "Cannot start the frame timer";
-        case kit_error_config: return "The sound set-up failed";
-        case kit_error_module_too_big: return "The module file is too large (more than 64 MiB)";
-        case kit_error_no_memory: return "Not enough memory";
+        case sound_ok: return "No error";
+        case sound_error_module_open: return "Cannot open the module file";
+        case sound_error_not_xm: return "The file is not an XM module";
+        case sound_error_module_damaged: return "The XM module is damaged";
+        case sound_error_player: return "The module player cannot play the module";
+        case sound_error_no_device: return "No usable sound output device";
+        case sound_error_not_initialised: return "The sound system is not running";
+        case sound_error_bad_handle: return "Unknown module or play handle";
+        case sound_error_timer: return "Cannot start the frame timer";
+        case sound_error_config: return "The sound set-up failed";
+        case sound_error_module_too_big: return "The module file is too large (more than 64 MiB)";
+        case sound_error_no_memory: return "Not enough memory";
         default: return "Unknown error";
     }
-}
-
-MusicModule* music_load(const char* path, int& error) {
-    std::vector<uint8_t> bytes;
-    error = read_module_file(path, bytes);
-    if (error != kit_ok) return nullptr;
-    return music_load_bytes(std::move(bytes), error);
 }
 
 bool music_has_xm_signature(const std::vector<uint8_t>& bytes) {
@@ -150,26 +110,26 @@ bool music_has_xm_signature(const std::vector<uint8_t>& bytes) {
 MusicModule* music_load_bytes(std::vector<uint8_t> bytes, int& error) {
     auto* module = new (std::nothrow) MusicModule;
     if (module == nullptr) {
-        error = kit_error_no_memory;
+        error = sound_error_no_memory;
         return nullptr;
     }
     module->bytes = std::move(bytes);
     try {
         error = xm_take_sync_commands(module->bytes, module->commands);
     } catch (const std::bad_alloc&) {
-        error = kit_error_no_memory;
+        error = sound_error_no_memory;
     }
-    if (error == kit_ok) {
+    if (error == sound_ok) {
         // Loading once here reports a module the player refuses at load
         // time rather than at the start of play.
         xmp_context context = xmp_create_context();
         if (load_into(context, *module))
             xmp_release_module(context);
         else
-            error = kit_error_player;
+            error = sound_error_player;
         xmp_free_context(context);
     }
-    if (error != kit_ok) {
+    if (error != sound_ok) {
         delete module;
         return nullptr;
     }
@@ -181,9 +141,9 @@ void music_free(MusicModule* module) { delete module; }
 const std::vector<SyncCommand>& music_sync_commands(const MusicModule* module) { return module->commands; }
 
 MusicPlayer* music_start(MusicModule* module, const MixSettings& settings, bool loop, int& error) {
-    error = kit_error_player;
+    error = sound_error_player;
     if (module == nullptr) {
-        error = kit_error_bad_handle;
+        error = sound_error_bad_handle;
         return nullptr;
     }
     const SoundFormat& sound = settings.format;
@@ -215,7 +175,7 @@ MusicPlayer* music_start(MusicModule* module, const MixSettings& settings, bool 
     xmp_frame_info info;
     xmp_get_frame_info(player->context, &info);
     player->total_time_ms = info.total_time;
-    error = kit_ok;
+    error = sound_ok;
     return player;
 }
 

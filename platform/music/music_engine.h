@@ -12,21 +12,21 @@
 #include "platform/sound_format.h"
 
 // Error codes of the sound kit; 0 is no error.
-enum KitError : int {
-    kit_ok = 0,
-    kit_error_module_open = 1,      // the module file cannot be opened or read
-    kit_error_not_xm = 2,           // the file is not an XM module
-    kit_error_module_damaged = 3,   // an XM module whose data is cut short or inconsistent
-    kit_error_player = 4,           // the module player refused the module
-    kit_error_no_device = 5,        // no usable sound output device
-    kit_error_not_initialised = 6,  // an operation before sound_init or after sound_close
-    kit_error_bad_handle = 7,       // an unknown module or play handle
-    kit_error_timer = 8,            // the frame timer cannot be started
-    kit_error_config = 9,           // the set-up screen failed
-    kit_error_module_too_big = 10,  // the module file is far larger than any real XM module
-    kit_error_no_memory = 11,       // an allocation failed
+enum SoundError : int {
+    sound_ok = 0,
+    sound_error_module_open = 1,      // the module file cannot be opened or read
+    sound_error_not_xm = 2,           // the file is not an XM module
+    sound_error_module_damaged = 3,   // an XM module whose data is cut short or inconsistent
+    sound_error_player = 4,           // the module player refused the module
+    sound_error_no_device = 5,        // no usable sound output device
+    sound_error_not_initialised = 6,  // an operation before sound_init or after sound_close
+    sound_error_bad_handle = 7,       // an unknown module or play handle
+    sound_error_timer = 8,            // the frame timer cannot be started
+    sound_error_config = 9,           // the set-up screen failed
+    sound_error_module_too_big = 10,  // the module file is far larger than any real XM module
+    sound_error_no_memory = 11,       // an allocation failed
 };
-const char* kit_error_text(int code);
+const char* sound_error_text(int code);
 
 // One W command found in the pattern data.
 struct SyncCommand {
@@ -39,15 +39,13 @@ struct SyncCommand {
 // Finds every W command in an XM file's pattern data, in pattern, row,
 // channel order, and clears them (effect type and parameter) in the bytes so
 // the player does not hear them. Bounds-checked: reads nothing outside the
-// bytes. Returns kit_ok, kit_error_not_xm or kit_error_module_damaged; on an
+// bytes. Returns sound_ok, sound_error_not_xm or sound_error_module_damaged; on an
 // error the bytes are left as they were and no command is returned.
 int xm_take_sync_commands(std::vector<uint8_t>& bytes, std::vector<SyncCommand>& commands);
 
 struct MusicModule;
-// Reads and loads a module file; nullptr with error set on failure. Only a
-// regular file of at most 64 MiB that starts with the XM signature is read.
-MusicModule* music_load(const char* path, int& error);
-// Loads a module from the bytes of its file; nullptr with error set on failure.
+// Loads a module from the bytes of its file (the kit reads it through the
+// host); nullptr with error set on failure.
 MusicModule* music_load_bytes(std::vector<uint8_t> bytes, int& error);
 // Real XM modules are at most a few MiB; a file far larger is refused.
 constexpr uint64_t music_max_module_bytes = uint64_t{64} << 20;

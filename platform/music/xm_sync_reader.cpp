@@ -69,36 +69,36 @@ bool read_pattern(const std::vector<uint8_t>& bytes, size_t data, size_t end, ui
 int xm_take_sync_commands(std::vector<uint8_t>& bytes, std::vector<SyncCommand>& commands) {
     commands.clear();
     const size_t size = bytes.size();
-    if (size < xm_id_length || std::memcmp(bytes.data(), xm_id, xm_id_length) != 0) return kit_error_not_xm;
-    if (size < fixed_header_end) return kit_error_module_damaged;
+    if (size < xm_id_length || std::memcmp(bytes.data(), xm_id, xm_id_length) != 0) return sound_error_not_xm;
+    if (size < fixed_header_end) return sound_error_module_damaged;
     // Versions before 1.04 lay the file out differently.
-    if (read16(bytes, version_offset) < 0x0104) return kit_error_not_xm;
+    if (read16(bytes, version_offset) < 0x0104) return sound_error_not_xm;
 
     const uint32_t header_size = read32(bytes, header_size_offset);
     const unsigned channels = read16(bytes, 68);
     const unsigned patterns = read16(bytes, 70);
-    if (header_size < fixed_header_end - header_size_offset) return kit_error_module_damaged;
-    if (channels == 0 || channels > max_channels || patterns > max_patterns) return kit_error_module_damaged;
+    if (header_size < fixed_header_end - header_size_offset) return sound_error_module_damaged;
+    if (channels == 0 || channels > max_channels || patterns > max_patterns) return sound_error_module_damaged;
 
     // The bytes change only once the whole file has been read without fault.
     std::vector<SyncCommand> found;
     std::vector<size_t> to_clear;
     uint64_t at = header_size_offset + uint64_t{header_size};
     for (unsigned pattern = 0; pattern < patterns; ++pattern) {
-        if (at > size || size - at < pattern_header_minimum) return kit_error_module_damaged;
+        if (at > size || size - at < pattern_header_minimum) return sound_error_module_damaged;
         const uint32_t header_length = read32(bytes, static_cast<size_t>(at));
         const unsigned rows = read16(bytes, static_cast<size_t>(at + 5));
         const unsigned data_size = read16(bytes, static_cast<size_t>(at + 7));
-        if (header_length < pattern_header_minimum || rows == 0 || rows > max_rows) return kit_error_module_damaged;
+        if (header_length < pattern_header_minimum || rows == 0 || rows > max_rows) return sound_error_module_damaged;
         const uint64_t data = at + header_length;
         const uint64_t end = data + data_size;
-        if (end > size) return kit_error_module_damaged;
+        if (end > size) return sound_error_module_damaged;
         if (!read_pattern(bytes, static_cast<size_t>(data), static_cast<size_t>(end), static_cast<uint16_t>(pattern),
                           rows, channels, found, to_clear))
-            return kit_error_module_damaged;
+            return sound_error_module_damaged;
         at = end;
     }
     for (size_t position : to_clear) bytes[position] = 0;
     commands = std::move(found);
-    return kit_ok;
+    return sound_ok;
 }

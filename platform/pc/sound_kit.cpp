@@ -23,7 +23,7 @@ namespace {
 
 struct Kit {
     MixSettings mix;
-    int last_error = kit_ok;
+    int last_error = sound_ok;
     std::string detail;  // more about the last error, for its message
     bool initialised = false;
     int32_t timer_rate = 0;
@@ -49,7 +49,7 @@ bool fail(int code, std::string detail = {}) {
 bool enter(const std::string& call, const std::string& noted) {
     probe_note(noted);
     const int code = probe_fault(call);
-    return code == kit_ok || fail(code);
+    return code == sound_ok || fail(code);
 }
 bool enter(const std::string& call) { return enter(call, call); }
 
@@ -106,26 +106,26 @@ void kit_reset() {
 void sound_startup() {
     probe_note("sound_startup");
     kit.mix = MixSettings{};
-    kit.last_error = kit_ok;
+    kit.last_error = sound_ok;
     kit.detail.clear();
 }
 
 bool sound_config() {
     if (!enter("sound_config")) return false;
-    kit.last_error = kit_ok;
+    kit.last_error = sound_ok;
     switch (host_sound_setup(kit.mix)) {
         case HostSetup::accepted: return true;
         case HostSetup::cancelled: return false;
         case HostSetup::failed: break;
     }
-    return fail(kit_error_config);
+    return fail(sound_error_config);
 }
 
 int sound_last_error() { return kit.last_error; }
 
 const char* sound_error_message(int code) {
     static std::string message;
-    message = kit_error_text(code);
+    message = sound_error_text(code);
     if (code == kit.last_error && !kit.detail.empty()) message += ": " + kit.detail;
     return message.c_str();
 }
@@ -139,25 +139,25 @@ bool sound_init() {
     if (!enter("sound_init")) return false;
     if (kit.initialised) return true;
     std::string reason;
-    if (!stream_open(kit.mix.format, reason)) return fail(kit_error_no_device, reason);
+    if (!stream_open(kit.mix.format, reason)) return fail(sound_error_no_device, reason);
     kit.initialised = true;
     return true;
 }
 
 SoundModule* sound_load_module(const char* file_name) {
     if (!enter("sound_load_module")) return nullptr;
-    if (!kit.initialised) return fail(kit_error_not_initialised), nullptr;
+    if (!kit.initialised) return fail(sound_error_not_initialised), nullptr;
     std::vector<uint8_t> bytes;
     switch (host_read_file(file_name, music_max_module_bytes, bytes)) {
         case HostRead::ok: break;
-        case HostRead::cannot_open: return fail(kit_error_module_open, file_name), nullptr;
-        case HostRead::no_memory: return fail(kit_error_no_memory, file_name), nullptr;
+        case HostRead::cannot_open: return fail(sound_error_module_open, file_name), nullptr;
+        case HostRead::no_memory: return fail(sound_error_no_memory, file_name), nullptr;
         case HostRead::too_big:
             // What is no XM module is said to be so, whatever its size.
-            if (!music_has_xm_signature(bytes)) return fail(kit_error_not_xm, file_name), nullptr;
-            return fail(kit_error_module_too_big, file_name), nullptr;
+            if (!music_has_xm_signature(bytes)) return fail(sound_error_not_xm, file_name), nullptr;
+            return fail(sound_error_module_too_big, file_name), nullptr;
     }
-    int error = kit_ok;
+    int error = sound_ok;
     MusicModule* music = music_load_bytes(std::move(bytes), error);
     if (music == nullptr) return fail(error, file_name), nullptr;
     auto* module = new SoundModule{music};
@@ -171,8 +171,8 @@ bool sound_set_timer_callbacks(int32_t rate_millihz, bool display_sync, SoundTim
     if (!enter(call, call + " " + std::to_string(rate_millihz) + (display_sync ? " sync" : " free") +
                          (immediate != nullptr || in_retrace != nullptr ? " extra-callbacks" : "")))
         return false;
-    if (!kit.initialised) return fail(kit_error_not_initialised);
-    if (rate_millihz <= 0) return fail(kit_error_timer, "rate " + std::to_string(rate_millihz) + " mHz");
+    if (!kit.initialised) return fail(sound_error_not_initialised);
+    if (rate_millihz <= 0) return fail(sound_error_timer, "rate " + std::to_string(rate_millihz) + " mHz");
     // The frame timer always runs on the display's own clock; display_sync
     // asks for nothing more.
     kit.timer_callbacks[0] = pre_retrace;
@@ -184,12 +184,12 @@ bool sound_set_timer_callbacks(int32_t rate_millihz, bool display_sync, SoundTim
 
 int32_t sound_play_module(SoundModule* module, bool loop) {
     if (!enter("sound_play_module", loop ? "sound_play_module" : "sound_play_module once")) return 0;
-    if (!kit.initialised) return fail(kit_error_not_initialised), 0;
-    if (!known(module)) return fail(kit_error_bad_handle, "no such module"), 0;
+    if (!kit.initialised) return fail(sound_error_not_initialised), 0;
+    if (!known(module)) return fail(sound_error_bad_handle, "no such module"), 0;
     stop_playing();
-    int error = kit_ok;
+    int error = sound_ok;
     MusicPlayer* player = music_start(module->music, kit.mix, loop, error);
-    if (player == nullptr) return fail(error == kit_ok ? kit_error_player : error), 0;
+    if (player == nullptr) return fail(error == sound_ok ? sound_error_player : error), 0;
     kit.player = player;
     stream_play(player);
     kit.playing_module = module;
@@ -199,21 +199,21 @@ int32_t sound_play_module(SoundModule* module, bool loop) {
 
 bool sound_set_music_sync(int32_t play_handle, SoundSyncCallback callback) {
     if (!enter(callback != nullptr ? "sound_set_music_sync on" : "sound_set_music_sync off")) return false;
-    if (!playing(play_handle)) return fail(kit_error_bad_handle, "no such play");
+    if (!playing(play_handle)) return fail(sound_error_bad_handle, "no such play");
     kit.sync_callback = callback;
     return true;
 }
 
 bool sound_stop_module(int32_t play_handle) {
     if (!enter("sound_stop_module")) return false;
-    if (!playing(play_handle)) return fail(kit_error_bad_handle, "no such play");
+    if (!playing(play_handle)) return fail(sound_error_bad_handle, "no such play");
     stop_playing();
     return true;
 }
 
 bool sound_free_module(SoundModule* module) {
     if (!enter("sound_free_module")) return false;
-    if (!known(module)) return fail(kit_error_bad_handle, "no such module");
+    if (!known(module)) return fail(sound_error_bad_handle, "no such module");
     if (kit.playing_module == module) stop_playing();
     music_free(module->music);
     kit.modules.erase(module);
@@ -223,7 +223,7 @@ bool sound_free_module(SoundModule* module) {
 
 bool sound_remove_timer_callbacks() {
     if (!enter("sound_remove_timer_callbacks")) return false;
-    if (!kit.initialised) return fail(kit_error_not_initialised);
+    if (!kit.initialised) return fail(sound_error_not_initialised);
     remove_timer_callbacks();
     return true;
 }

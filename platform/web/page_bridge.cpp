@@ -1,3 +1,4 @@
+// The page's calls, each a function of page.js reached through Emscripten.
 #include "platform/web/page_bridge.h"
 
 #include <emscripten.h>

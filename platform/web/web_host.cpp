@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/display_clock.h"
 #include "platform/disk_file.h"
+#include "platform/display_clock.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
@@ -31,8 +31,8 @@ constexpr uint64_t frames_between_yields = 256;
 struct WebState {
     int64_t frame_target = -1;  // -1: real time
     SoundMix mix = nullptr;
-    uint64_t frame = 0;        // display frames ended so far
-    uint64_t wait_first = 0;   // the first display frame the last wait ended
+    uint64_t frame = 0;       // display frames ended so far
+    uint64_t wait_first = 0;  // the first display frame the last wait ended
     // The program's sample timeline is the stream's less this offset: the
     // stream may already hold silence past the point where a play begins.
     uint64_t stream_offset = 0;

@@ -1,7 +1,6 @@
 // No include cycle between the files, nor between the folders, of the
 // program and of platform/: each folder stacks on the ones below it.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>

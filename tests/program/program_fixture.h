@@ -1,4 +1,4 @@
-// Shared set-up for tests that run the program on the scripted platform.
+// Shared set-up for tests that run the program on the scripted host.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "data/assets.h"
 #include "display/frame_clock.h"
 #include "display/screen.h"
-#include "data/assets.h"
 #include "driver/demo.h"
-#include "platform/scripted/scripted_platform.h"
+#include "platform/scripted/scripted_host.h"
 
 // Puts every piece of shared program state back to its value at program
-// start, and the scripted platform to an empty script.
+// start, and the scripted host to an empty script.
 inline void reset_program_state() {
     scripted::reset();
     frame_count.store(0);

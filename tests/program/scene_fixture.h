@@ -1,6 +1,6 @@
 // Shared set-up for the scene tests: program state as at start, the tables
 // built, every prepared buffer cleared, and the frame timer and music sync
-// installed on the scripted platform. Also small reference pictures worked
+// installed on the scripted host. Also small reference pictures worked
 // out straight from the formulas, pixel by pixel, to check what the scenes
 // draw with their stepped coordinates.
 #pragma once

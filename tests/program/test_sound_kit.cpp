@@ -56,61 +56,61 @@ INSTANTIATE_TEST_SUITE_P(
                    const Started s = start_kit();
                    return !sound_stop_module(s.play + 1);
                },
-               kit_error_bad_handle},
+               sound_error_bad_handle},
         Misuse{"stop_twice",
                [] {
                    const Started s = start_kit();
                    EXPECT_TRUE(sound_stop_module(s.play));
                    return !sound_stop_module(s.play);
                },
-               kit_error_bad_handle},
+               sound_error_bad_handle},
         Misuse{"sync_on_a_stopped_play",
                [] {
                    const Started s = start_kit();
                    EXPECT_TRUE(sound_stop_module(s.play));
                    return !sound_set_music_sync(s.play, no_sync);
                },
-               kit_error_bad_handle},
+               sound_error_bad_handle},
         Misuse{"sync_on_play_handle_0", [] { return start_kit().play != 0 && !sound_set_music_sync(0, no_sync); },
-               kit_error_bad_handle},
+               sound_error_bad_handle},
         Misuse{"free_twice",
                [] {
                    const Started s = start_kit();
                    EXPECT_TRUE(sound_free_module(s.module));
                    return !sound_free_module(s.module);
                },
-               kit_error_bad_handle},
+               sound_error_bad_handle},
         Misuse{"play_a_freed_module",
                [] {
                    const Started s = start_kit();
                    EXPECT_TRUE(sound_free_module(s.module));
                    return sound_play_module(s.module, true) == 0;
                },
-               kit_error_bad_handle},
+               sound_error_bad_handle},
         Misuse{"load_before_init", [] { return sound_load_module("vexalun4.xm") == nullptr; },
-               kit_error_not_initialised},
+               sound_error_not_initialised},
         Misuse{"timer_before_init",
                [] { return !sound_set_timer_callbacks(vga_refresh_millihz, true, no_retrace, nullptr, nullptr); },
-               kit_error_not_initialised},
+               sound_error_not_initialised},
         Misuse{"timer_at_rate_0",
                [] {
                    EXPECT_TRUE(sound_init());
                    return !sound_set_timer_callbacks(0, true, no_retrace, nullptr, nullptr);
                },
-               kit_error_timer},
+               sound_error_timer},
         Misuse{"remove_timer_after_close",
                [] {
                    start_kit();
                    EXPECT_TRUE(sound_close());
                    return !sound_remove_timer_callbacks();
                },
-               kit_error_not_initialised},
+               sound_error_not_initialised},
         Misuse{"load_a_missing_module",
                [] {
                    EXPECT_TRUE(sound_init());
                    return sound_load_module("no-such-module.xm") == nullptr;
                },
-               kit_error_module_open}),
+               sound_error_module_open}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stopped play hears no more syncs and a removed timer counts no more

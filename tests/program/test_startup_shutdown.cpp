@@ -125,7 +125,7 @@ protected:
 };
 
 TEST_P(KitFailure, EndsInTextModeWithMessageAndStatus255) {
-    scripted::fail(GetParam().operation, kit_error_no_device);
+    scripted::fail(GetParam().operation, sound_error_no_device);
     const RunResult result = run_demo({"demo", "0"});
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);

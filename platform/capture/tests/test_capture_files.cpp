@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "no frame in 20000..30000: the show ended at frame 14",
                  {}},
         // The show fails: its outputs go, earlier files stay.
-        FileCase{"kit_error_keeps_earlier_files",
+        FileCase{"sound_error_keeps_earlier_files",
                  module,
                  Kind::garbage,
                  {"keep.wav", "keep.csv"},

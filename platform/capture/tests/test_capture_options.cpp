@@ -1,3 +1,4 @@
+// demo-capture's command line: what it accepts and what it refuses.
 #include <gtest/gtest.h>
 
 #include "platform/capture/capture_options.h"

@@ -1,3 +1,5 @@
+// Whole cycles of the show through demo-capture: scenes in order, syncs in
+// their frames, identical outputs, clips and the closing screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

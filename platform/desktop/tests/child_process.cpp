@@ -1,3 +1,4 @@
+// Running a program as a user would, for the tests.
 #include "child_process.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Checking a sync log against the sound server's own reports.
 #include "sync_log_check.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// PipeWire's cycle timing against a scripted graph.
 #include <gtest/gtest.h>
 
 #include <cctype>

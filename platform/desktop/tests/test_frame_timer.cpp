@@ -1,3 +1,4 @@
+// The display-frame clock's deadlines and ticks.
 #include <gtest/gtest.h>
 
 #include <atomic>

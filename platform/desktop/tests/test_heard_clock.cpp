@@ -1,3 +1,4 @@
+// The heard clock against scripted sound servers: its answer alone.
 #include <gtest/gtest.h>
 
 #include <cmath>

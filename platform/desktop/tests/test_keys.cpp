@@ -1,3 +1,4 @@
+// Scan codes from the window's keys and from a terminal's bytes.
 #include <gtest/gtest.h>
 
 #include "platform/desktop/scan_codes.h"

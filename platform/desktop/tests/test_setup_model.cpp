@@ -1,3 +1,4 @@
+// The set-up screen's lines and keys.
 #include <gtest/gtest.h>
 
 #include "platform/desktop/setup_model.h"

@@ -1,3 +1,4 @@
+// The sync log check against small logs that show each fault.
 #include <gtest/gtest.h>
 
 #include <sstream>

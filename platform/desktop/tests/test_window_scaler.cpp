@@ -1,3 +1,4 @@
+// The window's 4:3 letterbox and its scaling.
 #include <gtest/gtest.h>
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// The music engine: rendering, looping, and where each sync falls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include <tuple>
 
 #include "platform/music/music_engine.h"
-#include "platform/music/tests/temp_module.h"
 #include "platform/music/tests/xm_writer.h"
 
 using xm_test::Song;
@@ -25,12 +25,10 @@ struct PlayerDeleter {
 using ModulePtr = std::unique_ptr<MusicModule, ModuleDeleter>;
 using PlayerPtr = std::unique_ptr<MusicPlayer, PlayerDeleter>;
 
-ModulePtr load(const Song& song, const std::string& name = "module.xm") {
+ModulePtr load(const Song& song) {
     int error = -1;
-    const std::string path = xm_test::write_temp_file(xm_test::write_xm(song), name);
-    ModulePtr module(music_load(path.c_str(), error));
-    std::remove(path.c_str());
-    EXPECT_EQ(error, kit_ok);
+    ModulePtr module(music_load_bytes(xm_test::write_xm(song), error));
+    EXPECT_EQ(error, sound_ok);
     EXPECT_NE(module, nullptr);
     return module;
 }
@@ -38,7 +36,7 @@ ModulePtr load(const Song& song, const std::string& name = "module.xm") {
 PlayerPtr start(MusicModule* module, bool loop, MixSettings settings = {}) {
     int error = -1;
     PlayerPtr player(music_start(module, settings, loop, error));
-    EXPECT_EQ(error, kit_ok);
+    EXPECT_EQ(error, sound_ok);
     EXPECT_NE(player, nullptr);
     return player;
 }
@@ -201,8 +199,8 @@ TEST(MusicPlayer, SyncsAreNotHeard) {
     Song without = with;
     without.cell(0, 0, 0).effect = without.cell(0, 0, 0).param = 0;
     without.cell(0, 4, 1).effect = without.cell(0, 4, 1).param = 0;
-    ModulePtr a = load(with, "with.xm");
-    ModulePtr b = load(without, "without.xm");
+    ModulePtr a = load(with);
+    ModulePtr b = load(without);
     PlayerPtr pa = start(a.get(), false);
     PlayerPtr pb = start(b.get(), false);
     const Rendered ra = render(pa.get(), 8 * 6 * 882);
@@ -251,19 +249,14 @@ TEST(MusicLoad, ReportsWhyAModuleCannotBeUsed) {
     std::vector<uint8_t> valid = xm_test::write_xm(one_pattern(4, 2, 6, 125));
     std::vector<uint8_t> cut(valid.begin(), valid.begin() + 300);
     std::vector<uint8_t> text{'M', 'Z', 0, 1, 2, 3};
-    const LoadCase cases[] = {{"not xm", text, kit_error_not_xm}, {"cut", cut, kit_error_module_damaged}};
+    const LoadCase cases[] = {{"not xm", text, sound_error_not_xm}, {"cut", cut, sound_error_module_damaged}};
     for (const LoadCase& c : cases) {
-        int error = kit_ok;
-        const std::string path = xm_test::write_temp_file(c.bytes, "bad.xm");
-        EXPECT_EQ(music_load(path.c_str(), error), nullptr) << c.what;
-        std::remove(path.c_str());
+        int error = sound_ok;
+        EXPECT_EQ(music_load_bytes(c.bytes, error), nullptr) << c.what;
         EXPECT_EQ(error, c.error) << c.what;
     }
-    int error = kit_ok;
-    EXPECT_EQ(music_load((::testing::TempDir() + "no/such/module.xm").c_str(), error), nullptr);
-    EXPECT_EQ(error, kit_error_module_open);
-    EXPECT_STREQ(kit_error_text(kit_error_module_open), "Cannot open the module file");
-    EXPECT_STREQ(kit_error_text(kit_error_not_xm), "The file is not an XM module");
+    EXPECT_STREQ(sound_error_text(sound_error_module_open), "Cannot open the module file");
+    EXPECT_STREQ(sound_error_text(sound_error_not_xm), "The file is not an XM module");
 }
 
 TEST(MusicLoad, KeepsTheSyncCommands) {

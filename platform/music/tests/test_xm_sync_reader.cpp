@@ -1,3 +1,4 @@
+// Reading and clearing the sync commands of XM pattern data, damaged or not.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,7 +50,7 @@ class SyncReaderPacking : public ::testing::TestWithParam<Packing> {};
 TEST_P(SyncReaderPacking, FindsEverySyncInPatternRowChannelOrder) {
     std::vector<uint8_t> bytes = xm_test::write_xm(sample_song(GetParam()));
     std::vector<SyncCommand> commands;
-    ASSERT_EQ(xm_take_sync_commands(bytes, commands), kit_ok);
+    ASSERT_EQ(xm_take_sync_commands(bytes, commands), sound_ok);
     EXPECT_EQ(commands, sample_commands);
 }
 
@@ -57,7 +58,7 @@ TEST_P(SyncReaderPacking, ClearsTheSyncsAndNothingElse) {
     const std::vector<uint8_t> original = xm_test::write_xm(sample_song(GetParam()));
     std::vector<uint8_t> bytes = original;
     std::vector<SyncCommand> commands;
-    ASSERT_EQ(xm_take_sync_commands(bytes, commands), kit_ok);
+    ASSERT_EQ(xm_take_sync_commands(bytes, commands), sound_ok);
     ASSERT_EQ(bytes.size(), original.size());
 
     // Every changed byte was a sync's effect type or its parameter.
@@ -74,7 +75,7 @@ TEST_P(SyncReaderPacking, ClearsTheSyncsAndNothingElse) {
     EXPECT_EQ(changed, 9u);
 
     std::vector<SyncCommand> again;
-    ASSERT_EQ(xm_take_sync_commands(bytes, again), kit_ok);
+    ASSERT_EQ(xm_take_sync_commands(bytes, again), sound_ok);
     EXPECT_TRUE(again.empty());
 }
 
@@ -87,7 +88,7 @@ TEST(SyncReader, UnpackedCellsClearedMatchAModuleWithoutSyncs) {
         for (auto& cell : pattern.cells)
             if (cell.effect == effect_sync) cell.effect = cell.param = 0;
     std::vector<SyncCommand> commands;
-    ASSERT_EQ(xm_take_sync_commands(bytes, commands), kit_ok);
+    ASSERT_EQ(xm_take_sync_commands(bytes, commands), sound_ok);
     EXPECT_EQ(bytes, xm_test::write_xm(song));
 }
 
@@ -100,7 +101,7 @@ TEST(SyncReader, PackedSyncWithoutParameterByteGivesZero) {
     const size_t data = xm_test::first_pattern_offset + 9;
     ASSERT_EQ(bytes[data + 3], 0x88);
     std::vector<SyncCommand> commands;
-    ASSERT_EQ(xm_take_sync_commands(bytes, commands), kit_ok);
+    ASSERT_EQ(xm_take_sync_commands(bytes, commands), sound_ok);
     EXPECT_EQ(commands, (std::vector<SyncCommand>{{0, 1, 1, 0}}));
     EXPECT_EQ(bytes[data + 4], 0);
 }
@@ -117,7 +118,7 @@ TEST(SyncReader, EmptyPatternsHoldNoDataAndAreSkipped) {
     ASSERT_EQ(bytes[xm_test::first_pattern_offset + 7], 0);  // data size 0
     ASSERT_EQ(bytes[xm_test::first_pattern_offset + 8], 0);
     std::vector<SyncCommand> commands;
-    ASSERT_EQ(xm_take_sync_commands(bytes, commands), kit_ok);
+    ASSERT_EQ(xm_take_sync_commands(bytes, commands), sound_ok);
     EXPECT_EQ(commands, (std::vector<SyncCommand>{{1, 15, 0, 9}}));
 }
 
@@ -132,7 +133,7 @@ TEST(SyncReader, CellsMissingAtTheEndOfTheDataAreEmpty) {
     bytes[header + 7] = 3;
     bytes.resize(header + 9 + 3);
     std::vector<SyncCommand> commands;
-    ASSERT_EQ(xm_take_sync_commands(bytes, commands), kit_ok);
+    ASSERT_EQ(xm_take_sync_commands(bytes, commands), sound_ok);
     EXPECT_EQ(commands, (std::vector<SyncCommand>{{0, 0, 0, 3}}));
 }
 
@@ -149,11 +150,11 @@ TEST(SyncReader, EveryCutInsideTheHeaderOrPatternsIsAnError) {
         std::vector<SyncCommand> commands{{7, 7, 7, 7}};
         const int result = xm_take_sync_commands(cut, commands);
         if (length < 17) {
-            EXPECT_EQ(result, kit_error_not_xm) << length;
+            EXPECT_EQ(result, sound_error_not_xm) << length;
         } else if (length < end) {
-            EXPECT_EQ(result, kit_error_module_damaged) << length;
+            EXPECT_EQ(result, sound_error_module_damaged) << length;
         } else {
-            EXPECT_EQ(result, kit_ok) << length;
+            EXPECT_EQ(result, sound_ok) << length;
             continue;
         }
         EXPECT_TRUE(commands.empty()) << length;
@@ -188,22 +189,23 @@ TEST_P(SyncReaderDamage, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SyncReaderDamage,
-    ::testing::Values(Damage{"wrong id", 0, false, {'E', 'x', 't', 'e', 'n', 'd', 'e', 'x'}, kit_error_not_xm},
-                      Damage{"version 1.03", 58, false, {0x03, 0x01}, kit_error_not_xm},
-                      Damage{"header size past the end", 60, false, {0xFF, 0xFF, 0xFF, 0xFF}, kit_error_module_damaged},
-                      Damage{"header size too small", 60, false, {4, 0, 0, 0}, kit_error_module_damaged},
-                      Damage{"no channels", 68, false, {0, 0}, kit_error_module_damaged},
-                      Damage{"too many channels", 68, false, {0xE8, 0x03}, kit_error_module_damaged},
-                      Damage{"too many patterns", 70, false, {0x01, 0x01}, kit_error_module_damaged},
-                      Damage{"more patterns than present", 70, false, {0x40, 0}, kit_error_module_damaged},
-                      Damage{"pattern header length huge", 0, true, {0xF0, 0xFF, 0xFF, 0xFF}, kit_error_module_damaged},
-                      Damage{"pattern header length short", 0, true, {4, 0, 0, 0}, kit_error_module_damaged},
-                      Damage{"no rows", 5, true, {0, 0}, kit_error_module_damaged},
-                      Damage{"too many rows", 5, true, {0x01, 0x01}, kit_error_module_damaged},
-                      Damage{"data size past the end", 7, true, {0xFF, 0xFF}, kit_error_module_damaged},
-                      // The first cell (note, instrument, volume) becomes an
-                      // unpacked cell running past a one-byte data block.
-                      Damage{"cell cut by the data size", 7, true, {1, 0, 0x31}, kit_error_module_damaged}),
+    ::testing::Values(
+        Damage{"wrong id", 0, false, {'E', 'x', 't', 'e', 'n', 'd', 'e', 'x'}, sound_error_not_xm},
+        Damage{"version 1.03", 58, false, {0x03, 0x01}, sound_error_not_xm},
+        Damage{"header size past the end", 60, false, {0xFF, 0xFF, 0xFF, 0xFF}, sound_error_module_damaged},
+        Damage{"header size too small", 60, false, {4, 0, 0, 0}, sound_error_module_damaged},
+        Damage{"no channels", 68, false, {0, 0}, sound_error_module_damaged},
+        Damage{"too many channels", 68, false, {0xE8, 0x03}, sound_error_module_damaged},
+        Damage{"too many patterns", 70, false, {0x01, 0x01}, sound_error_module_damaged},
+        Damage{"more patterns than present", 70, false, {0x40, 0}, sound_error_module_damaged},
+        Damage{"pattern header length huge", 0, true, {0xF0, 0xFF, 0xFF, 0xFF}, sound_error_module_damaged},
+        Damage{"pattern header length short", 0, true, {4, 0, 0, 0}, sound_error_module_damaged},
+        Damage{"no rows", 5, true, {0, 0}, sound_error_module_damaged},
+        Damage{"too many rows", 5, true, {0x01, 0x01}, sound_error_module_damaged},
+        Damage{"data size past the end", 7, true, {0xFF, 0xFF}, sound_error_module_damaged},
+        // The first cell (note, instrument, volume) becomes an
+        // unpacked cell running past a one-byte data block.
+        Damage{"cell cut by the data size", 7, true, {1, 0, 0x31}, sound_error_module_damaged}),
     [](const ::testing::TestParamInfo<Damage>& info) {
         std::string name = info.param.what;
         for (char& c : name)
@@ -231,8 +233,8 @@ TEST(SyncReader, GarbageAfterTheIdStaysInBounds) {
         bytes.shrink_to_fit();
         std::vector<SyncCommand> commands;
         const int result = xm_take_sync_commands(bytes, commands);
-        ASSERT_TRUE(result == kit_ok || result == kit_error_not_xm || result == kit_error_module_damaged);
-        if (result != kit_ok) continue;
+        ASSERT_TRUE(result == sound_ok || result == sound_error_not_xm || result == sound_error_module_damaged);
+        if (result != sound_ok) continue;
         ++accepted;
         const unsigned channels = bytes[68] | bytes[69] << 8;
         for (const SyncCommand& c : commands) {

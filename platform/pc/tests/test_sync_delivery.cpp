@@ -23,13 +23,13 @@ TimedSync sync_at(uint64_t sample, uint32_t channel, uint8_t value) {
 // sample 100, then a sync a row at 735 (exactly where the first display
 // frame ends at 735 samples a frame), 1500, 2300 and 3000.
 std::deque<TimedSync> mixed_syncs() {
-    return {sync_at(100, 1, 11), sync_at(100, 3, 13), sync_at(100, 6, 16), sync_at(735, 0, 20),
+    return {sync_at(100, 1, 11),  sync_at(100, 3, 13),  sync_at(100, 6, 16), sync_at(735, 0, 20),
             sync_at(1500, 2, 30), sync_at(2300, 0, 40), sync_at(3000, 0, 50)};
 }
 
 struct ClockCase {
     std::string name;
-    std::vector<uint64_t> heard;                   // the clock's answer at each display frame
+    std::vector<uint64_t> heard;                  // the clock's answer at each display frame
     std::vector<std::vector<uint8_t>> delivered;  // the sync values that must come at each
 };
 
@@ -55,9 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 735 samples a display frame, each answer exactly on time. The sync
         // at 735 is the first sample of the second frame: heard only once
         // that frame has been played.
-        ClockCase{"on_time",
-                  {0, 735, 1470, 2205, 2940, 3675},
-                  {{}, {11, 13, 16}, {20}, {30}, {40}, {50}}},
+        ClockCase{"on_time", {0, 735, 1470, 2205, 2940, 3675}, {{}, {11, 13, 16}, {20}, {30}, {40}, {50}}},
         // The third display frame came late: its answer holds two frames.
         ClockCase{"late_frame", {0, 735, 2205, 2940, 3675}, {{}, {11, 13, 16}, {20, 30}, {40}, {50}}},
         // The device stalls at 1000 for three frames, then plays on.

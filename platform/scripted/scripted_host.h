@@ -1,9 +1,11 @@
 // The host the program's tests run on: a virtual frame clock that the test
 // scripts, sync values and key presses at chosen frames, a small built-in
-// music module, and, through the emulated PC's probe, injected sound-kit
-// failures and a record of every call, frame upload, palette upload and
-// console output. The sound kit's own rules (handles, order of calls) are
-// those of every other host.
+// music module, a virtual sound device that keeps one display frame mixed
+// ahead, and, through the emulated PC's probe, the scripted syncs added to
+// the music as it is mixed, injected sound-kit failures and a record of
+// every call, frame upload, palette upload and console output. The sound
+// kit's own rules (handles, order of calls, when a sync is heard) are those
+// of every other host.
 #pragma once
 
 #include <array>
@@ -50,6 +52,9 @@ void reset();
 // --- Script ---
 // Frames that pass during each wait; cycled through for successive waits.
 void set_frames_per_wait(std::vector<int> pattern);
+// A sync in the music, heard after the wait that counts `frame`: its sample
+// is the first of display frame `frame` - 1. Syncs come only while a play
+// runs, as the music's do.
 void add_sync(uint32_t frame, uint32_t value);
 void add_key(uint32_t frame, uint8_t scan_code);
 // The byte port 0x40 gives.

@@ -1,7 +1,8 @@
-// The capture host runs the show on a virtual display clock: each frame
-// wait ends one display frame, makes and writes its sound, logs its syncs
-// and writes the picture the display shows. The show's files are read from
-// the options' directory.
+// What demo-capture's main tells the capture host before the program
+// starts, and how the run ends. The host runs the show on a virtual display
+// clock: each frame wait ends one display frame and writes its sound and
+// the picture the display shows, and the syncs heard in it are logged. The
+// show's files are read from the options' directory.
 #pragma once
 
 #include <cstdint>

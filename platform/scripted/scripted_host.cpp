@@ -1,4 +1,5 @@
-#include "platform/scripted/scripted_platform.h"
+// The scripted host: its script, its records and the host calls over them.
+#include "platform/scripted/scripted_host.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include "platform/display_clock.h"
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/music/tests/xm_writer.h"
 #include "platform/pc/probe.h"
 #include "platform/vga.h"
 
@@ -51,13 +51,31 @@ struct State {
 
 State state;
 
-// The music the kit loads: one empty pattern, enough for the real kit to
-// load, play and stop it. The syncs come from the script instead.
+void put_bytes(std::vector<uint8_t>& out, uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The music the kit loads: the smallest XM module, one pattern of 64 empty
+// rows on two channels and no instruments, enough for the real kit to load,
+// play and stop it. The syncs come from the script instead.
 const std::vector<uint8_t>& built_in_module() {
     static const std::vector<uint8_t> bytes = [] {
-        xm_test::Song song;
-        song.patterns.emplace_back(64, song.channels);
-        return xm_test::write_xm(song);
+        std::vector<uint8_t> out;
+        const std::string signature = "Extended Module: ";
+        out.insert(out.end(), signature.begin(), signature.end());
+        out.resize(out.size() + 20, 0);  // the module's name
+        out.push_back(0x1A);
+        out.resize(out.size() + 20, 0);  // the tracker's name
+        put_bytes(out, 0x0104, 2);       // format version
+        put_bytes(out, 276, 4);          // header size
+        for (const uint32_t field : {1, 0, 2, 1, 0, 1, 6, 125})
+            put_bytes(out, field, 2);     // orders, restart, channels, patterns, instruments, linear, speed, tempo
+        out.resize(out.size() + 256, 0);  // the order table: pattern 0
+        put_bytes(out, 9, 4);             // pattern header size
+        out.push_back(0);                 // packing type
+        put_bytes(out, 64, 2);            // rows
+        put_bytes(out, 0, 2);             // no pattern data: every row empty
+        return out;
     }();
     return bytes;
 }
