@@ -130,7 +130,7 @@ windows: deps windows-deps
 		-DWINDOWS_LIBS=$(abspath $(WIN_OUT)/libs)/$$(cat $(WIN_OUT)/libs/current) \
 		-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDEMO_WERROR=$(WERROR) -DBUILD_TESTING=OFF
 	cmake --build $(WIN_OUT)/cmake -j $(JOBS)
-	sh tools/make-windows-zip.sh $(WIN_ZIP) $(WIN_OUT)/cmake/bin $(BUILD)/show \
+	sh tools/make-windows-zip.sh $(WIN_ZIP) $(WIN_OUT)/cmake/bin $(BUILD)/show $(BUILD)/generated/show_files.txt \
 		$(WIN_OUT)/libs/$$(cat $(WIN_OUT)/libs/current) $(VERSION)
 
 # The Windows package under Wine (with Xvfb and a PulseAudio null sink)

@@ -1,3 +1,4 @@
+// The file-system calls on POSIX systems, whose paths are UTF-8 already.
 #include "platform/file_system.h"
 
 #include <fcntl.h>

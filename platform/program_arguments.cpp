@@ -1,3 +1,4 @@
+// The command line on POSIX systems: argv, already UTF-8.
 #include "platform/program_arguments.h"
 
 std::vector<std::string> program_arguments(int argc, char** argv) {

@@ -5,15 +5,19 @@
 # programs, all in one folder inside the zip, text files with Windows line
 # ends.
 #
-#   tools/make-windows-zip.sh ZIP BIN_DIR SHOW_DIR LIBS_DIR VERSION
+#   tools/make-windows-zip.sh ZIP BIN_DIR SHOW_DIR SHOW_LIST LIBS_DIR VERSION
+#
+# SHOW_LIST is the native build's generated/show_files.txt: the show's file
+# names, one a line.
 set -eu
 
 mkdir -p "$(dirname "$1")"
 zip_file=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 bin_dir=$2
 show_dir=$3
-libs_dir=$4
-version=$5
+show_list=$4
+libs_dir=$5
+version=$6
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 name=vexalune-$version-windows-x64
@@ -24,8 +28,8 @@ mkdir -p "$stage/$name"
 for program in demo demo-capture; do
     x86_64-w64-mingw32-strip -o "$stage/$name/$program.exe" "$bin_dir/$program.exe"
 done
-for file in rotozoom.pcx fullscrn.pcx pendlog.pcx mylso.pcx quob.pcx backvx2.pcx vexabig.pcx presid.pcx \
-    vexapal.pcx pal2.pcx symbol.pcx bplasma.dat plasma.dat vexalun4.xm; do
+[ -s "$show_list" ] || { echo "The list of the show's files, $show_list, is missing" >&2; exit 1; }
+for file in $(cat "$show_list"); do
     [ -f "$show_dir/$file" ] || { echo "The show's file $show_dir/$file is missing" >&2; exit 1; }
     cp "$show_dir/$file" "$stage/$name/"
 done

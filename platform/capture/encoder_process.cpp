@@ -1,3 +1,5 @@
+// Starting ffmpeg on POSIX systems: found on the PATH, spawned with
+// posix_spawnp, fed the frames through a pipe to its standard input.
 #include "platform/capture/encoder_process.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// What an output path names on POSIX systems: the file's device and inode
+// when it exists, else the full path it would be made at.
 #include "platform/capture/file_identity.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Which display frames a video at a lower whole frame rate shows.
 #include "platform/capture/output_rate.h"
 
 uint64_t OutputRate::display_frame_of(uint64_t k) const {

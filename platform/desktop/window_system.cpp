@@ -1,3 +1,5 @@
+// The window system on Linux: the X server or Wayland compositor that the
+// environment names, or the video driver chosen for SDL.
 #include "platform/desktop/window_system.h"
 
 #include <SDL.h>

@@ -1,3 +1,5 @@
+// The command line on Windows, read again from the wide-character command
+// line so that words outside the system's code page arrive whole.
 #include <windows.h>
 #include <shellapi.h>
 

@@ -1,3 +1,5 @@
+// UTF-8 to and from UTF-16 with Windows' own conversions, and the wording of
+// Windows' last error.
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
