@@ -18,14 +18,16 @@ void apply_fade() {
     else if (fade_level > 255)
         fade_level = 256;
     const int32_t level = fade_level;
+    const int32_t brightening_level = machine_gentle_flashes() ? level / gentle_flash_divisor : level;
 
     uint8_t faded[768];
     for (int i = 0; i < 768; ++i) {
         const int32_t base = base_palette[i];
         const int32_t target = fade_target[i];
+        const int32_t l = target > base ? brightening_level : level;
         // Arithmetic shift: rounds toward minus infinity, so a falling
         // component moves as soon as the level is above 0.
-        faded[i] = static_cast<uint8_t>(base + (((target - base) * level) >> 8));
+        faded[i] = static_cast<uint8_t>(base + (((target - base) * l) >> 8));
     }
     machine_port_out(port_dac_write_index, 0);
     for (int i = 0; i < 768; ++i) machine_port_out(port_dac_data, faded[i]);

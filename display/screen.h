@@ -13,6 +13,12 @@ extern uint8_t fade_target[768];
 extern int32_t fade_level;
 extern uint8_t palette_dirty;
 
+// With gentler flashes chosen, a component that the fade brightens moves
+// only this share of the way (1 / gentle_flash_divisor): a flash to white
+// becomes a brief brightening. Fades toward darker colours are untouched,
+// and fade_level runs exactly as before, so every timing stays the same.
+constexpr int32_t gentle_flash_divisor = 8;
+
 // Clamps fade_level, mixes base_palette toward fade_target and uploads the
 // 256 colours to the DAC.
 void apply_fade();

@@ -28,6 +28,10 @@ uint32_t host_wait_frame(int32_t rate_millihz);
 // sound_refresh_rate: the display's refresh in milli-Hz, 0 when it cannot be
 // measured.
 int32_t host_refresh_millihz();
+// The palette fade, at every upload: true when the viewer chose gentler
+// flashes (a line of the set-up screen, a capture option, the web page's
+// check box); false shows the full flashes.
+bool host_gentle_flashes();
 
 // --- Input ---
 

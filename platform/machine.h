@@ -38,6 +38,10 @@ void machine_fill_display(uint8_t colour);
 // Byte-wide port input and output.
 uint8_t machine_port_in(uint16_t port);
 void machine_port_out(uint16_t port, uint8_t value);
+// The viewer's choice at the set-up: gentler flashes, where every move of
+// the palette toward a brighter colour is shown at a small share of its size.
+bool machine_gentle_flashes();
+
 // Blocks until the frame timer has had a chance to run: the next display
 // frame in real time, or one step of a virtual clock.
 void machine_wait_for_timer();

@@ -139,6 +139,8 @@ void host_take_keys(std::vector<uint8_t>& scan_codes) {
 
 uint8_t host_timer_byte() { return state.options.seed; }
 
+bool host_gentle_flashes() { return state.options.gentle_flashes; }
+
 HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>& bytes) {
     return read_disk_file(state.options.dir.empty() ? name : state.options.dir + "/" + name, max_bytes, bytes);
 }

@@ -36,6 +36,8 @@ const char* const capture_usage =
     "                      ones (../share/vexalune from this program's directory)\n"
     "  --rate N            sound sample rate in Hz (8000-48000); the music is mixed at\n"
     "                      this rate; default 48000 with --video, else 44100\n"
+    "  --gentle-flashes    soften every flash to a brief brightening, as the set-up\n"
+    "                      screen's \"Flashes: Gentler\" does\n"
     "  --help              this text\n"
     "  --version           the version number\n";
 
@@ -90,6 +92,14 @@ bool parse_capture_options(const std::vector<std::string>& words, CaptureOptions
         }
         if (word == "--version") {
             options.version = true;
+            continue;
+        }
+        if (word == "--gentle-flashes") {
+            if (has_value) {
+                error = "--gentle-flashes takes no value";
+                return false;
+            }
+            options.gentle_flashes = true;
             continue;
         }
         const bool known = word == "--video" || word == "--wav" || word == "--frames" || word == "--range" ||

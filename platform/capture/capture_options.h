@@ -29,6 +29,7 @@ struct CaptureOptions {
     std::string dir;          // the show's files; empty: see default_show_folder
     int rate = 0;             // audio sample frames per second; 0 until read, then
                               // 48000 with --video (the rate of video), else 44100
+    bool gentle_flashes = false;  // every flash softened, as the set-up's choice
     bool help = false;
     bool version = false;
     std::vector<std::string> demo_args;  // the words after the options

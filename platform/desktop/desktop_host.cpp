@@ -132,6 +132,8 @@ uint32_t host_wait_frame(int32_t rate_millihz) {
 
 int32_t host_refresh_millihz() { return vga_refresh_millihz; }
 
+bool host_gentle_flashes() { return choice.gentle_flashes; }
+
 void host_take_keys(std::vector<uint8_t>& scan_codes) {
     if (picture_shown) take_terminal_keys();
     scan_codes.insert(scan_codes.end(), arrived_keys.begin(), arrived_keys.end());

@@ -15,4 +15,5 @@ struct SetupChoice {
     MixSettings mix;                                // 44100 Hz, stereo, 16 bits, linear
     DisplayChoice display = DisplayChoice::window;  // a window when one can be opened
     std::string sound_server;                       // the server the set-up screen saw answer, if any
+    bool gentle_flashes = false;                    // full flashes unless the viewer asks
 };

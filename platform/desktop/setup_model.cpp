@@ -10,6 +10,7 @@ constexpr int line_rate = 1;
 constexpr int line_mode = 2;
 constexpr int line_interpolation = 3;
 constexpr int line_display = 4;
+constexpr int line_flashes = 5;
 
 constexpr int rates[] = {22050, 44100, 48000};
 
@@ -39,6 +40,8 @@ const std::string sdl_audio = "SDL audio";
 
 constexpr const char* displays[] = {"Window", "Terminal"};
 
+constexpr const char* flashes[] = {"Full", "Gentler"};
+
 template <typename T, size_t n>
 constexpr int count_of(const T (&)[n]) {
     return static_cast<int>(n);
@@ -48,7 +51,10 @@ constexpr int count_of(const T (&)[n]) {
 
 SetupModel::SetupModel(const SetupChoice& current, std::vector<std::string> devices, bool offer_display,
                        std::string sound_server)
-    : devices_(std::move(devices)), sound_server_(std::move(sound_server)), line_count_(offer_display ? 5 : 4) {
+    : devices_(std::move(devices)),
+      sound_server_(std::move(sound_server)),
+      offer_display_(offer_display),
+      line_count_(offer_display ? 6 : 5) {
     // Device values: 0 the system's default, 1..n the named devices, n+1 no sound.
     int device = 0;
     if (current.device == OutputDevice::none) device = static_cast<int>(devices_.size()) + 1;
@@ -71,15 +77,22 @@ SetupModel::SetupModel(const SetupChoice& current, std::vector<std::string> devi
     for (int i = 0; i < count_of(interpolations); ++i)
         if (interpolations[i].interpolation == current.mix.interpolation) values_[line_interpolation] = i;
     values_[line_display] = current.display == DisplayChoice::terminal ? 1 : 0;
+    values_[line_flashes] = current.gentle_flashes ? 1 : 0;
+}
+
+int SetupModel::kind_of(int line) const {
+    if (line < line_display) return line;
+    return offer_display_ && line == line_display ? line_display : line_flashes;
 }
 
 int SetupModel::value_count(int line) const {
-    switch (line) {
+    switch (kind_of(line)) {
         case line_device: return static_cast<int>(devices_.size()) + 2;
         case line_rate: return count_of(rates);
         case line_mode: return count_of(modes);
         case line_interpolation: return count_of(interpolations);
-        default: return count_of(displays);
+        case line_display: return count_of(displays);
+        default: return count_of(flashes);
     }
 }
 
@@ -87,8 +100,16 @@ SetupOutcome SetupModel::press(SetupKey key) {
     switch (key) {
         case SetupKey::up: line_ = (line_ + line_count_ - 1) % line_count_; break;
         case SetupKey::down: line_ = (line_ + 1) % line_count_; break;
-        case SetupKey::left: values_[line_] = (values_[line_] + value_count(line_) - 1) % value_count(line_); break;
-        case SetupKey::right: values_[line_] = (values_[line_] + 1) % value_count(line_); break;
+        case SetupKey::left: {
+            int& value = values_[kind_of(line_)];
+            value = (value + value_count(line_) - 1) % value_count(line_);
+            break;
+        }
+        case SetupKey::right: {
+            int& value = values_[kind_of(line_)];
+            value = (value + 1) % value_count(line_);
+            break;
+        }
         case SetupKey::enter: return SetupOutcome::accepted;
         case SetupKey::escape: return SetupOutcome::cancelled;
         case SetupKey::other: break;
@@ -97,14 +118,15 @@ SetupOutcome SetupModel::press(SetupKey key) {
 }
 
 const char* SetupModel::line_title(int line) const {
-    constexpr const char* titles[most_lines] = {"Output device", "Mixing rate", "Output mode", "Interpolation",
-                                                "Display"};
-    return titles[std::clamp(line, 0, line_count_ - 1)];
+    constexpr const char* titles[most_lines] = {"Output device", "Mixing rate", "Output mode",
+                                                "Interpolation", "Display",     "Flashes"};
+    return titles[kind_of(std::clamp(line, 0, line_count_ - 1))];
 }
 
 std::string SetupModel::value_text(int line) const {
-    const int value = values_[line];
-    switch (line) {
+    const int kind = kind_of(line);
+    const int value = values_[kind];
+    switch (kind) {
         case line_device:
             if (value == 0) return "Default device (" + (sound_server_.empty() ? sdl_audio : sound_server_) + ")";
             if (value > static_cast<int>(devices_.size())) return "No sound";
@@ -112,7 +134,8 @@ std::string SetupModel::value_text(int line) const {
         case line_rate: return std::to_string(rates[value]) + " Hz";
         case line_mode: return modes[value].name;
         case line_interpolation: return interpolations[value].name;
-        default: return displays[value];
+        case line_display: return displays[value];
+        default: return flashes[value];
     }
 }
 
@@ -132,5 +155,6 @@ SetupChoice SetupModel::settings() const {
     chosen.mix.format.sixteen_bit = modes[values_[line_mode]].sixteen_bit;
     chosen.mix.interpolation = interpolations[values_[line_interpolation]].interpolation;
     chosen.display = values_[line_display] == 1 ? DisplayChoice::terminal : DisplayChoice::window;
+    chosen.gentle_flashes = values_[line_flashes] == 1;
     return chosen;
 }

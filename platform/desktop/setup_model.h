@@ -1,7 +1,8 @@
 // The set-up screen's choices and how the keys move through them, apart
 // from any drawing: four lines for the sound (output device, mixing rate,
-// output mode, interpolation) and, when the show can be seen either way, a
-// fifth for the display (window or terminal), each with a list of values.
+// output mode, interpolation), when the show can be seen either way a line
+// for the display (window or terminal), and last the flashes (full or
+// gentler), each with a list of values.
 #pragma once
 
 #include <string>
@@ -35,12 +36,15 @@ public:
 
 private:
     int value_count(int line) const;
+    // What a line sets: the display's line is there only when offered.
+    int kind_of(int line) const;
 
-    static constexpr int most_lines = 5;
+    static constexpr int most_lines = 6;
 
     std::vector<std::string> devices_;
     std::string sound_server_;
-    int line_count_ = 4;
+    bool offer_display_ = false;
+    int line_count_ = 5;
     int line_ = 0;
     int values_[most_lines] = {};
 };

@@ -34,9 +34,7 @@ std::vector<std::string> list_output_devices() {
 
 void draw(const SetupModel& model) {
     std::string screen = "\x1b[H\x1b[2J";
-    // With the display line it is no longer the sound's alone.
-    screen +=
-        model.line_count() > 4 ? "\r\n  Set-up\r\n  ======\r\n\r\n" : "\r\n  Sound set-up\r\n  ============\r\n\r\n";
+    screen += "\r\n  Set-up\r\n  ======\r\n\r\n";
     for (int line = 0; line < model.line_count(); ++line) {
         const bool chosen = line == model.line();
         char text[160];

@@ -50,6 +50,7 @@ uint32_t host_wait_frame(int32_t) {
     return 1;
 }
 int32_t host_refresh_millihz() { return vga_refresh_millihz; }
+bool host_gentle_flashes() { return false; }
 
 // --- Input ---
 

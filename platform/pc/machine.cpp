@@ -113,6 +113,8 @@ void machine_port_out(uint16_t port, uint8_t value) {
     if (++machine.dac_writes_since_index == 768) probe_note("palette_upload");
 }
 
+bool machine_gentle_flashes() { return host_gentle_flashes(); }
+
 void machine_wait_for_timer() {
     if (machine.picture_changed) {
         machine.picture_changed = false;

@@ -27,6 +27,7 @@ struct State {
     int32_t refresh = vga_refresh_millihz;
     std::map<std::string, int> failures;
     bool setup_cancelled = false;
+    bool gentle_flashes = false;
     std::deque<int> console_keys;
     uint32_t frame_limit = 2'000'000;
     bool keep_pixels = true;
@@ -168,6 +169,7 @@ void set_timer_byte(uint8_t value) { state.timer_byte = value; }
 void set_refresh_rate(int32_t millihz) { state.refresh = millihz; }
 void fail(const std::string& call, int code) { state.failures[call] = code; }
 void cancel_setup() { state.setup_cancelled = true; }
+void choose_gentle_flashes() { state.gentle_flashes = true; }
 void add_console_keys(const std::vector<int>& keys) {
     state.console_keys.insert(state.console_keys.end(), keys.begin(), keys.end());
 }
@@ -224,6 +226,7 @@ HostRead host_read_file(const char* name, size_t max_bytes, std::vector<uint8_t>
 }
 
 HostSetup host_sound_setup(MixSettings&) { return state.setup_cancelled ? HostSetup::cancelled : HostSetup::accepted; }
+bool host_gentle_flashes() { return state.gentle_flashes; }
 
 bool host_audio_open(const SoundFormat& format, SoundMix mix, std::string&) {
     state.format = format;

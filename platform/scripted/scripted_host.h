@@ -66,6 +66,8 @@ void set_refresh_rate(int32_t millihz);
 void fail(const std::string& call, int code);
 // The set-up screen is cancelled by the user.
 void cancel_setup();
+// The viewer chose gentler flashes at the set-up.
+void choose_gentle_flashes();
 // Keys waiting in the console input (character codes).
 void add_console_keys(const std::vector<int>& keys);
 // The virtual clock stops the run with ScriptedHang past this frame.

@@ -133,6 +133,8 @@ uint32_t host_wait_frame(int32_t rate_millihz) {
 
 int32_t host_refresh_millihz() { return vga_refresh_millihz; }
 
+bool host_gentle_flashes() { return page_gentle_flashes(); }
+
 void host_take_keys(std::vector<uint8_t>& scan_codes) {
     for (int code = page_next_scan_code(); code >= 0; code = page_next_scan_code())
         scan_codes.push_back(static_cast<uint8_t>(code));

@@ -59,6 +59,42 @@ TEST_F(ProgramTest, FadeMixesPerComponentAndLeavesPalettesAlone) {
     EXPECT_EQ(fade_target[6], 63);
 }
 
+// Gentler flashes: a component the fade brightens moves an eighth as far,
+// one it darkens moves as before, and fade_level itself is left as it was.
+struct GentleCase {
+    uint8_t base;
+    uint8_t target;
+    int32_t level;
+    uint8_t shown;
+};
+
+class GentleFade : public ::testing::TestWithParam<GentleCase> {
+protected:
+    void SetUp() override {
+        reset_program_state();
+        scripted::choose_gentle_flashes();
+    }
+};
+
+TEST_P(GentleFade, SoftensOnlyTheBrighteningComponents) {
+    const GentleCase c = GetParam();
+    fill_palette(base_palette, c.base);
+    fill_palette(fade_target, c.target);
+    fade_level = c.level;
+    apply_fade();
+    ASSERT_EQ(scripted::palette_uploads().size(), 1u);
+    for (uint8_t component : scripted::palette_uploads()[0].colours) ASSERT_EQ(component, c.shown);
+    EXPECT_EQ(fade_level, c.level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GentleFade,
+                         ::testing::Values(
+                             // Toward white: level 256 counts as 32, an eighth of the way.
+                             GentleCase{0, 63, 256, 7}, GentleCase{10, 63, 256, 16}, GentleCase{40, 63, 128, 41},
+                             GentleCase{0, 63, 36, 0},
+                             // Toward black: as with full flashes.
+                             GentleCase{63, 0, 128, 31}, GentleCase{63, 0, 256, 0}, GentleCase{20, 20, 256, 20}));
+
 TEST_F(ProgramTest, PaletteUploadIsIndexZeroThen768DataWrites) {
     scripted::log_port_writes(true);
     for (int i = 0; i < 768; ++i) base_palette[i] = static_cast<uint8_t>((i * 7) % 64);

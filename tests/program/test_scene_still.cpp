@@ -134,4 +134,38 @@ TEST_F(StillTest, SlowMachineFlashLastsAsLong) {
     EXPECT_EQ(expected.back().level, 0);
 }
 
+// With gentler flashes chosen the same syncs give uploads at the same
+// frames, each an eighth of the way toward white at most; the scene takes
+// and clears its values exactly as with full flashes.
+TEST_F(StillTest, GentlerFlashesKeepEveryUploadAndFrameButBrightenAnEighth) {
+    scripted::add_sync(10, 1);
+    scripted::add_sync(100, 2);
+    run_scene(scene_still);
+    const auto full = scripted::palette_uploads();
+    const uint32_t full_end = scripted::current_frame();
+
+    SetUp();
+    scripted::choose_gentle_flashes();
+    scripted::add_sync(10, 1);
+    scripted::add_sync(100, 2);
+    run_scene(scene_still);
+    const auto& gentle = scripted::palette_uploads();
+
+    EXPECT_EQ(scripted::current_frame(), full_end);
+    ASSERT_EQ(gentle.size(), full.size());
+    ASSERT_GT(gentle.size(), 60u) << "the flash's uploads are all there";
+    int most_raised = 0;
+    for (size_t i = 0; i < gentle.size(); ++i) {
+        EXPECT_EQ(gentle[i].frame, full[i].frame);
+        for (size_t c = 0; c < 768; ++c) {
+            const int base = still_palette[c];
+            const int raised = gentle[i].colours[c] - base;
+            EXPECT_GE(raised, 0);
+            EXPECT_LE(raised, (63 - base) / 8) << "upload " << i << ", component " << c;
+            most_raised = std::max(most_raised, raised);
+        }
+    }
+    EXPECT_GT(most_raised, 0) << "a flash still shows, gently";
+}
+
 }  // namespace

@@ -43,7 +43,8 @@ TEST(CaptureOptions, ReadsEveryOption) {
     std::string error;
     ASSERT_TRUE(parse_capture_options(
         {"--video", "v.mp4", "--wav=a.wav", "--frames", "f", "--range", "10:20", "--syncs", "s.csv", "--seed", "42",
-         "--dir", "show", "--rate", "22050", "--quality", "best", "--threads", "3", "--size", "3200x2400", "--fps=60"},
+         "--dir", "show", "--rate", "22050", "--quality", "best", "--threads", "3", "--size", "3200x2400", "--fps=60",
+         "--gentle-flashes"},
         options, error))
         << error;
     EXPECT_EQ(options.video, "v.mp4");
@@ -61,6 +62,7 @@ TEST(CaptureOptions, ReadsEveryOption) {
     EXPECT_EQ(options.scale, 2);
     EXPECT_TRUE(options.has_size);
     EXPECT_EQ(options.fps, 60);
+    EXPECT_TRUE(options.gentle_flashes);
     EXPECT_TRUE(options.demo_args.empty());
 
     CaptureOptions defaults;
@@ -69,6 +71,7 @@ TEST(CaptureOptions, ReadsEveryOption) {
     EXPECT_EQ(defaults.threads, 0);
     EXPECT_EQ(defaults.scale, 1);
     EXPECT_EQ(defaults.fps, 0);
+    EXPECT_FALSE(defaults.gentle_flashes) << "full flashes unless asked";
     EXPECT_EQ(CaptureOptions{}.quality, VideoQuality::normal);
 
     CaptureOptions master;
@@ -129,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"--size", "1920x1080"}, "--size"}, Refused{{"--size", "3200"}, "--size"},
                       Refused{{"--fps", "0"}, "--fps"}, Refused{{"--fps", "71"}, "--fps"},
                       Refused{{"--fps", "59.94"}, "--fps"},
-                      Refused{{"--video", "m.mkv", "--quality", "lossless", "--size", "3200x2400"}, "320x200"}));
+                      Refused{{"--video", "m.mkv", "--quality", "lossless", "--size", "3200x2400"}, "320x200"},
+                      Refused{{"--gentle-flashes=yes"}, "--gentle-flashes takes no value"}));
 
 }  // namespace

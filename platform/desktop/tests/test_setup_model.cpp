@@ -14,12 +14,14 @@ TEST(SetupModel, OffersTheDefaultsFirst) {
     EXPECT_EQ(model.value_text(1), "44100 Hz");
     EXPECT_EQ(model.value_text(2), "Stereo, 16 bits");
     EXPECT_EQ(model.value_text(3), "Linear");
+    EXPECT_EQ(model.value_text(4), "Full");
     const SetupChoice chosen = model.settings();
     EXPECT_EQ(chosen.device, OutputDevice::system_default);
     EXPECT_EQ(chosen.mix.format.rate, 44100);
     EXPECT_TRUE(chosen.mix.format.stereo);
     EXPECT_TRUE(chosen.mix.format.sixteen_bit);
     EXPECT_EQ(chosen.mix.interpolation, Interpolation::linear);
+    EXPECT_FALSE(chosen.gentle_flashes);
 }
 
 TEST(SetupModel, ArrowKeysMoveAndChangeEnterAcceptsEscCancels) {
@@ -30,7 +32,12 @@ TEST(SetupModel, ArrowKeysMoveAndChangeEnterAcceptsEscCancels) {
     for (Key key : keys) EXPECT_EQ(model.press(key), SetupOutcome::open);
     // Device: two to the right is the second named one. Rate: 48000. Mode:
     // two to the left of stereo 16 is mono 16. Up three from line 2 wraps to
-    // line 3: interpolation one to the left of linear.
+    // line 4, the flashes: one to the left of full is gentler. Up once more
+    // is line 3: interpolation one to the left of linear.
+    EXPECT_EQ(model.line(), 4);
+    EXPECT_TRUE(model.settings().gentle_flashes);
+    EXPECT_EQ(model.press(Key::up), SetupOutcome::open);
+    EXPECT_EQ(model.press(Key::left), SetupOutcome::open);
     EXPECT_EQ(model.line(), 3);
     const SetupChoice chosen = model.settings();
     EXPECT_EQ(chosen.device, OutputDevice::named);
@@ -39,6 +46,7 @@ TEST(SetupModel, ArrowKeysMoveAndChangeEnterAcceptsEscCancels) {
     EXPECT_FALSE(chosen.mix.format.stereo);
     EXPECT_TRUE(chosen.mix.format.sixteen_bit);
     EXPECT_EQ(chosen.mix.interpolation, Interpolation::nearest);
+    EXPECT_TRUE(chosen.gentle_flashes);
     EXPECT_EQ(model.press(Key::enter), SetupOutcome::accepted);
     EXPECT_EQ(model.press(Key::escape), SetupOutcome::cancelled);
 }
@@ -79,19 +87,26 @@ TEST(SetupModel, StartsFromTheCurrentSettings) {
     EXPECT_EQ(model.value_text(1), "22050 Hz");
     EXPECT_EQ(model.value_text(2), "Mono, 8 bits");
     EXPECT_EQ(model.value_text(3), "Spline");
+    EXPECT_EQ(model.value_text(4), "Full");
+    current.gentle_flashes = true;
+    EXPECT_EQ(SetupModel(current, two_devices).value_text(4), "Gentler");
+    EXPECT_TRUE(SetupModel(current, two_devices).settings().gentle_flashes);
 }
 
 TEST(SetupModel, OffersTheDisplayOnlyWhenAskedAndKeepsTheChoiceOtherwise) {
     SetupChoice terminal;
     terminal.display = DisplayChoice::terminal;
     SetupModel sound_only(terminal, two_devices);
-    EXPECT_EQ(sound_only.line_count(), 4);
-    for (int i = 0; i < 4; ++i) sound_only.press(SetupKey::down);
-    EXPECT_EQ(sound_only.line(), 0) << "four lines wrap around";
+    EXPECT_EQ(sound_only.line_count(), 5);
+    EXPECT_STREQ(sound_only.line_title(4), "Flashes");
+    for (int i = 0; i < 5; ++i) sound_only.press(SetupKey::down);
+    EXPECT_EQ(sound_only.line(), 0) << "five lines wrap around";
     EXPECT_EQ(sound_only.settings().display, DisplayChoice::terminal);
 
     SetupModel both(SetupChoice{}, two_devices, true);
-    EXPECT_EQ(both.line_count(), 5);
+    EXPECT_EQ(both.line_count(), 6);
+    EXPECT_STREQ(both.line_title(5), "Flashes") << "the flashes stay last";
+    both.press(SetupKey::up);
     both.press(SetupKey::up);
     EXPECT_EQ(both.line(), 4);
     EXPECT_STREQ(both.line_title(4), "Display");
@@ -103,6 +118,7 @@ TEST(SetupModel, OffersTheDisplayOnlyWhenAskedAndKeepsTheChoiceOtherwise) {
     both.press(SetupKey::right);
     EXPECT_EQ(both.settings().display, DisplayChoice::window);
     EXPECT_EQ(SetupModel(terminal, two_devices, true).value_text(4), "Terminal");
+    EXPECT_FALSE(both.settings().gentle_flashes) << "the display's line leaves the flashes alone";
 }
 
 }  // namespace

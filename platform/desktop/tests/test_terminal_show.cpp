@@ -235,13 +235,15 @@ TEST(DemoInTerminal, DrawsTheTitleInHalfBlocksAndEndsOnEscWithTheClosingScreen) 
     ASSERT_EQ(started, "");
     ASSERT_EQ(tmux.run("display -p '#{pane_width}x#{pane_height}'"), "160x50\n");
 
-    // No window system here, so the set-up screen offers sound alone.
+    // No window system here, so the set-up screen offers the sound and the
+    // flashes, not the display.
     std::string text;
     ASSERT_TRUE(tmux.wait_for([&](const std::string& pane) {
         text = pane;
-        return pane.find("Sound set-up") != std::string::npos;
+        return pane.find("Set-up") != std::string::npos && pane.find("Flashes") != std::string::npos;
     })) << text;
     EXPECT_EQ(text.find("Display"), std::string::npos) << text;
+    EXPECT_NE(text.find("< Full >"), std::string::npos) << "full flashes by default\n" << text;
     tmux.run("send-keys Enter");
 
     // The title, steady between its fade-in and the first flash; the best
