@@ -3,10 +3,14 @@
 // audience would see and hear it: how long the still picture is washed out
 // by its flashes, how much of the spinning zoomer's screen the picture
 // covers, runs of black, general flashes per second, and the mix's stereo
-// width and peaks. Prints every figure; with --check, exits 1 when one is
-// past its limit; with --series FILE, writes each frame's figures as CSV.
+// width and peaks, the range of its level, where its spectrum's weight sits
+// and its low end. Prints every figure; with --check, exits 1 when one is
+// past its limit; with --series FILE, writes each frame's figures as CSV;
+// with --sound WAV, measures only that sound; with --gentle, holds a cycle
+// captured with gentler flashes to having no flash at all.
 //
-//   show-measure [--check] [--series FILE] SHOW_DIR FRAMES_DIR WAV SYNCS_CSV
+//   show-measure [--check] [--gentle] [--series FILE] SHOW_DIR FRAMES_DIR WAV SYNCS_CSV
+//   show-measure [--check] --sound WAV
 #include <png.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "song.hpp"
+#include "sound_figures.h"
 
 namespace {
 
@@ -191,24 +196,51 @@ private:
     bool failed_ = false;
 };
 
+// The level's range over the cycle, the spectrum's centroid and the low
+// end's share: the figures that say whether the music rises and falls and
+// whether its weight sits low, as in a tracker module played by hand.
+void report_sound_shape(Report& report, const Wav& wav) {
+    const SoundFigures f = measure_sound(wav.samples, 44100);
+    std::printf("sound: %d three-second windows above the gate\n", f.windows);
+    report.figure("range of the 3-second RMS, dB", f.rms_range_db, ">= 10", f.rms_range_db >= 10.0);
+    report.figure("median spectral centroid, Hz", f.centroid_median_hz, "<= 700", f.centroid_median_hz <= 700.0);
+    report.figure("share of the energy below 150 Hz", f.low_share, ">= 0.42", f.low_share >= 0.42);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool check = false;
-    std::string series;
+    bool check = false, gentle = false;
+    std::string series, sound_only;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string word = argv[first];
         if (word == "--check") {
             check = true;
+        } else if (word == "--gentle") {
+            gentle = true;
         } else if (word == "--series" && first + 1 < argc) {
             series = argv[++first];
+        } else if (word == "--sound" && first + 1 < argc) {
+            sound_only = argv[++first];
         } else {
             break;
         }
     }
-    if (argc - first != 4) {
-        std::fprintf(stderr, "usage: show-measure [--check] [--series FILE] SHOW_DIR FRAMES_DIR WAV SYNCS_CSV\n");
+    if (!sound_only.empty() && argc == first) {
+        Wav wav;
+        if (!read_wav(sound_only, wav)) {
+            std::fprintf(stderr, "show-measure: cannot read %s\n", sound_only.c_str());
+            return 2;
+        }
+        Report report(check);
+        report_sound_shape(report, wav);
+        return report.status();
+    }
+    if (argc - first != 4 || !sound_only.empty()) {
+        std::fprintf(stderr,
+                     "usage: show-measure [--check] [--gentle] [--series FILE] SHOW_DIR FRAMES_DIR WAV SYNCS_CSV\n"
+                     "       show-measure [--check] --sound WAV\n");
         return 2;
     }
     const fs::path show_dir = argv[first], frames_dir = argv[first + 1];
@@ -319,7 +351,22 @@ int main(int argc, char** argv) {
             if (j - i > most) most = j - i, most_at = changes[i];
         }
         std::printf("luminance changes in the cycle: %zu; busiest second from frame %ld\n", changes.size(), most_at);
-        report.figure("general flashes in the busiest second", static_cast<double>(most) / 2.0, "<= 3", most <= 6);
+        if (gentle) {
+            report.figure("general flashes in the cycle (gentler flashes)", static_cast<double>(changes.size()) / 2.0,
+                          "= 0", changes.empty());
+        } else {
+            report.figure("general flashes in the busiest second", static_cast<double>(most) / 2.0, "<= 3", most <= 6);
+        }
+        // A full-screen flash: the whole screen's mean luminance jumps by a
+        // fifth of full luminance or more from one frame to the next.
+        long full = 0;
+        for (long f = 1; f < cycle_frames; ++f)
+            full += frames[static_cast<size_t>(f)].luminance - frames[static_cast<size_t>(f - 1)].luminance >= 0.2;
+        if (gentle)
+            report.figure("full-screen flashes in the cycle (gentler flashes)", static_cast<double>(full), "= 0",
+                          full == 0);
+        else
+            report.figure("full-screen flashes in the cycle", static_cast<double>(full), "<= 24", full <= 24);
     }
 
     // The sound: peaks, clipping and the width of the stereo picture.
@@ -349,6 +396,7 @@ int main(int argc, char** argv) {
         report.figure("sample peak, dBFS", 20.0 * std::log10(std::max(peak, 1) / 32768.0), "< -1",
                       peak < 32768 * 0.891);
         report.figure("clipped samples", static_cast<double>(clipped), "= 0", clipped == 0);
+        report_sound_shape(report, wav);
     }
     return report.status();
 }
