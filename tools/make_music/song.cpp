@@ -102,6 +102,46 @@ constexpr Melody kLakeLead{
     "B-5 ... ... ... ... ... ... ... D-6 ... ... ... === ... ... ...",
 };
 
+// The final chorus's own lines, a counter-melody an octave under the themes, played a whole tone
+// up with the rest of the tunnel's music.
+constexpr Melody kFinalDrop{
+    "A-4 ... ... ... C-5 ... ... ... E-5 ... ... ... A-5 ... G-5 ...",
+    "F-5 ... ... ... ... ... E-5 ... C-5 ... ... ... A-4 ... C-5 ...",
+    "E-5 ... ... ... G-5 ... ... ... C-6 ... ... ... B-5 ... G-5 ...",
+    "D-5 ... ... ... ... ... ... ... B-4 ... ... ... D-5 ... G-5 ...",
+};
+constexpr Melody kFinalAnswer{
+    "A-5 ... ... ... G-5 ... E-5 ... ... ... D-5 ... E-5 ... ... ...",
+    "C-5 ... ... ... A-4 ... ... ... F-5 ... ... ... E-5 ... C-5 ...",
+    "G-5 ... ... ... ... ... ... ... E-5 ... G-5 ... C-6 ... ... ...",
+    "B-5 ... ... ... A-5 ... G-5 ... D-5 ... ... ... === ... ... ...",
+};
+constexpr Melody kFinalB{
+    "C-5 ... ... F-5 ... ... A-5 ... ... ... G-5 ... F-5 ... ... ...",
+    "D-5 ... ... G-5 ... ... B-5 ... ... ... A-5 ... G-5 ... ... ...",
+    "E-5 ... ... ... ... ... B-5 ... ... ... G-5 ... E-5 ... ... ...",
+    "A-5 ... ... ... ... ... ... ... C-6 ... ... ... B-5 ... A-5 ...",
+};
+constexpr Melody kFinalBAnswer{
+    "F-5 ... ... ... A-5 ... C-6 ... ... ... A-5 ... F-5 ... ... ...",
+    "G-5 ... ... ... B-5 ... D-6 ... ... ... B-5 ... G-5 ... ... ...",
+    "B-5 ... ... ... ... ... G-5 ... E-5 ... ... ... G-5 ... B-5 ...",
+    "C-6 ... ... ... ... ... ... ... ... ... ... ... === ... ... ...",
+};
+constexpr Melody kFinalLast{
+    "E-5 ... A-5 ... ... ... C-6 ... ... ... B-5 ... A-5 ... E-5 ...",
+    "F-5 ... ... ... A-5 ... ... ... C-6 ... ... ... A-5 ... F-5 ...",
+    "G-5 ... ... ... C-6 ... ... ... E-6 ... ... ... D-6 ... C-6 ...",
+    "D-6 ... ... ... ... ... ... ... B-5 ... ... ... G-5 ... B-5 ...",
+};
+// Two bars lead into the last chord, which is struck on its own.
+constexpr Melody kFinalEnding{
+    "C-6 ... ... ... A-5 ... ... ... F-5 ... ... ... A-5 ... C-6 ...",
+    "D-6 ... ... ... B-5 ... ... ... G-5 ... ... ... B-5 ... ... ...",
+    "=== ... ... ... ... ... ... ... ... ... ... ... ... ... ... ...",
+    "=== ... ... ... ... ... ... ... ... ... ... ... ... ... ... ...",
+};
+
 // Drum bars: one character per row. X x o - are loud to soft hits, '.' is nothing;
 // on the hat line H and h are the open hat, loud and soft. The hats have a second line for the
 // odd bars, so that each pair of bars is a call and its answer.
@@ -159,6 +199,8 @@ struct PatternPlan {
 
 using synth::kBell;
 using synth::kLead;
+using synth::kSawLead;
+using synth::kSoftLead;
 constexpr int kUp = 2;  // the final chorus is a whole tone higher
 
 // The arrangement, pattern by pattern.
@@ -186,42 +228,85 @@ const PatternPlan kPlan[kPatternCount] = {
     {"floating", kFloating, 0, kNoDrums, nullptr, true, false, nullptr, &kFloatingBells, kBell, Fill::None, false},
     {"half-time", kFloating, 0, kHalfTime, kOffbeatBass, true, false, nullptr, &kFloatingBells, kBell, Fill::None,
      true},
-    {"floating lead", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kLead, Fill::None,
-     true},
-    {"floating answer", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kLead, Fill::None,
-     false},
+    {"floating lead", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kSoftLead,
+     Fill::None, true},
+    {"floating answer", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kSoftLead,
+     Fill::None, false},
     {"climb", kFloating, 0, kFourToTheFloor, kOffbeatBass, true, false, kArpUp, &kFloatingBells, kBell, Fill::SnareRoll,
      true},
     // still picture
     {"stabs", kStabs, 0, kDrive, kGallopBass, false, true, nullptr, nullptr, kLead, Fill::None, true},
     {"stabs and lead", kStabs, 0, kDrive, kGallopBass, false, true, kArpUp, &kStabLead, kLead, Fill::None, true},
-    {"breakdown", kLake, 0, kHeartbeat, kHeldBass, true, false, nullptr, &kLakeLead, kLead, Fill::SnareRoll, true},
+    {"breakdown", kLake, 0, kHeartbeat, kHeldBass, true, false, nullptr, &kLakeLead, kSoftLead, Fill::SnareRoll, true},
     {"stab build", kStabs, 0, kDrive, kGallopBass, false, true, kArpUp, &kStabLead, kLead, Fill::SnareRoll, true},
     // tunnel
-    {"final drop", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
-    {"final answer", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::SnareRoll, true},
-    {"final B", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kThemeB, kLead, Fill::None, true},
-    {"final B answer", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kThemeBAnswer, kLead, Fill::SnareRoll,
-     false},
-    {"final break", kMain, kUp, kHalfTime, kOffbeatBass, true, false, kArpWave, nullptr, kLead, Fill::SnareRoll, true},
-    {"last theme", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeA, kLead, Fill::SnareRoll, true},
-    {"ending", kEnding, kUp, kDrive, kGallopBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::None, true},
+    {"final drop", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kFinalDrop, kSawLead, Fill::None, true},
+    {"final answer", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kFinalAnswer, kSawLead, Fill::SnareRoll,
+     true},
+    {"final B", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kFinalB, kSawLead, Fill::None, true},
+    {"final B answer", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kFinalBAnswer, kSawLead,
+     Fill::SnareRoll, false},
+    {"final break", kMain, kUp, kHalfTime, kOffbeatBass, true, false, kArpWave, nullptr, kSawLead, Fill::SnareRoll,
+     true},
+    {"last theme", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kFinalLast, kSawLead, Fill::SnareRoll, true},
+    {"ending", kEnding, kUp, kDrive, kGallopBass, true, false, kArpUp, &kFinalEnding, kSawLead, Fill::None, true},
 };
 
-// Mixing levels (volume column, 0..64) per part.
-constexpr int kKickLevel = 38;
-constexpr int kSnareLevel = 38;
-constexpr int kHatLevel = 16;
-constexpr int kCrashLevel = 26;
+// Mixing levels (volume column, 0..64) per part. The weight sits in the kick, the bass and the
+// sub bass; the arpeggio, the pads and the stabs stay back so that the lead has the middle alone.
+constexpr int kKickLevel = 34;
+constexpr int kSnareLevel = 32;
+constexpr int kClapLevel = 15;
+constexpr int kRimLevel = 26;
+constexpr int kTomLevel = 40;
+constexpr int kHatLevel = 18;
+constexpr int kCrashLevel = 24;
 constexpr int kBassLevel = 36;
-constexpr int kLeadLevel = 40;
-constexpr int kEchoLevel = 16;
-constexpr int kBellLevel = 38;
-constexpr int kArpLevel = 19;
-constexpr int kPadLevel = 16;
-constexpr int kStabLevel = 22;
-constexpr int kMasterPercent = 180;  // overall level, set for -15 LUFS without clipping
+constexpr int kSubLevel = 16;
+constexpr int kLeadLevel = 31;
+constexpr int kEchoLevel = 13;
+constexpr int kBellLevel = 34;
+constexpr int kArpLevel = 13;
+constexpr int kPadLevel = 22;
+constexpr int kStabLevel = 17;
+constexpr int kMasterPercent = 178;  // overall level, set for -15 LUFS without clipping
 constexpr int kEchoDelayRows = 3;    // a dotted eighth at this tempo
+
+// The arc of the whole piece: each pattern's level in percent of the full mix. The dawn starts
+// low and the intro builds; the rotozoomer's drop is loud, the spinner floats well below it, the
+// still picture sits some 4 dB under the final chorus, and the tunnel is the peak.
+constexpr int kPatternGain[kPatternCount] = {
+    42,  50,  60,  70,  80, 84,            // intro
+    96,  96,  90,  92,  78, 96,  96,  90,  // rotozoomer
+    58,  64,  68,  70,  78,                // spinner
+    72,  72,  56,  76,                     // still picture
+    100, 100, 100, 100, 88, 100, 100,      // tunnel
+};
+
+// Per section, which drums play: the still picture and the tunnel kick with the deep kick, the
+// spinner's half-time grooves keep their backbeat on the rim, and the loudest grooves layer a
+// clap on the snare's strong hits.
+struct Kit {
+    std::uint8_t kick;
+    bool rim_backbeat;
+    bool clap;
+};
+Kit kit_of(int pattern) {
+    if (pattern >= 23) return {synth::kDeepKick, false, true};
+    if (pattern >= 19) return {synth::kDeepKick, false, false};
+    if (pattern >= 14) return {synth::kKick, pattern <= 17, false};
+    if (pattern == 8 || pattern == 9 || pattern == 11 || pattern == 12) return {synth::kKick, false, true};
+    return {synth::kKick, false, false};
+}
+
+// The dawn, the spinner's floating start and the lake's breakdown have the warm pad.
+std::uint8_t pad_of(int pattern) {
+    return pattern == 0 || pattern == 14 || pattern == 15 || pattern == 21 ? synth::kWarmPad : synth::kPad;
+}
+
+// Hats and lead notes vary their weight within each beat, as a player's hand does.
+constexpr int kHatWeight[4] = {100, 72, 88, 64};
+constexpr int kLeadWeight[4] = {100, 84, 92, 80};
 
 constexpr std::uint8_t kEffectPortaUp = 0x01;
 constexpr std::uint8_t kEffectPortaDown = 0x02;
@@ -274,9 +359,10 @@ public:
         xm::Cell& c = module_.patterns.at(static_cast<std::size_t>(pattern)).at(row, channel);
         c.note = note;
         c.instrument = note == xm::kKeyOff ? 0 : instrument;
+        const int gain = kPatternGain[static_cast<std::size_t>(pattern)];
         c.volume = note == xm::kKeyOff
                        ? 0
-                       : static_cast<std::uint8_t>(0x10 + std::clamp(volume * kMasterPercent / 100, 0, 64));
+                       : static_cast<std::uint8_t>(0x10 + std::clamp(volume * kMasterPercent * gain / 10000, 0, 64));
         c.effect = effect;
         c.param = param;
     }
@@ -288,7 +374,10 @@ public:
             if (c == '.') continue;
             std::uint8_t ins = instrument;
             if (c == 'H' || c == 'h') ins = synth::kOpenHat;
-            put(pattern, bar * kRowsPerBar + i, channel, note("C-4"), ins, level(c) * scale / 64);
+            const int weight = channel == kHatChannel ? kHatWeight[i % 4] : 100;
+            put(pattern, bar * kRowsPerBar + i, channel, note("C-4"), ins, level(c) * scale * weight / 6400);
+            if (channel == kSnareChannel && c == 'X' && kit_of(pattern).clap)
+                put(pattern, bar * kRowsPerBar + i, kPercChannel, note("C-4"), synth::kClap, kClapLevel);
         }
     }
 
@@ -297,8 +386,14 @@ public:
             const bool last = bar == first_bar + bars - 1;
             const bool roll = last && fill == Fill::SnareRoll;
             const char* snare = g.snare && last && bars == 4 ? kSnareFill : g.snare;
-            drum_bar(pattern, bar, roll && g.kick ? kKickUnderRoll : g.kick, kKickChannel, synth::kKick, kKickLevel);
-            drum_bar(pattern, bar, roll ? kSnareRoll : snare, kSnareChannel, synth::kSnare, kSnareLevel);
+            const Kit kit = kit_of(pattern);
+            // The deep kick carries more low end than the short one and is set lower to match.
+            const int kick_level = kit.kick == synth::kDeepKick ? kKickLevel * 4 / 5 : kKickLevel;
+            drum_bar(pattern, bar, roll && g.kick ? kKickUnderRoll : g.kick, kKickChannel, kit.kick, kick_level);
+            if (kit.rim_backbeat && !roll)
+                drum_bar(pattern, bar, snare, kPercChannel, synth::kRim, kRimLevel);
+            else
+                drum_bar(pattern, bar, roll ? kSnareRoll : snare, kSnareChannel, synth::kSnare, kSnareLevel);
             // The hats rest under a roll, and answer on the odd bars.
             if (!roll)
                 drum_bar(pattern, bar, bar % 2 == 1 ? g.hats_answer : g.hats, kHatChannel, synth::kClosedHat,
@@ -320,6 +415,10 @@ public:
                 }
                 put(pattern, bar * kRowsPerBar + i, kBassChannel, static_cast<std::uint8_t>(n), synth::kBass,
                     kBassLevel);
+                // The sub bass holds the root under each half bar where the bass strikes it.
+                if ((i == 0 || i == 8 || (line[0] == '.' && i == 2)) && line[i] == 'r')
+                    put(pattern, bar * kRowsPerBar + i, kSubChannel, static_cast<std::uint8_t>(root), synth::kSubBass,
+                        kSubLevel);
             }
         }
     }
@@ -330,8 +429,8 @@ public:
             for (int v = 0; v < 3; ++v) {
                 const int n = p[static_cast<std::size_t>(bar)].pad[static_cast<std::size_t>(v)] + transpose;
                 if (pad_sounding_[v] == n) continue;
-                put(pattern, bar * kRowsPerBar, kPadChannel1 + v, static_cast<std::uint8_t>(n), synth::kPad, kPadLevel,
-                    kEffectPanning, kPadPans[v]);
+                put(pattern, bar * kRowsPerBar, kPadChannel1 + v, static_cast<std::uint8_t>(n), pad_of(pattern),
+                    kPadLevel, kEffectPanning, kPadPans[v]);
                 pad_sounding_[v] = n;
             }
     }
@@ -400,7 +499,7 @@ public:
                 lead && !off && row - previous_row <= 2 && previous_note != 0 && std::abs(n - previous_note) <= 2;
             const std::uint8_t effect = glide ? kEffectTonePorta : kEffectPanning;
             const std::uint8_t param = glide ? 0x0C : kLeadPan;
-            put(pattern, row, kLeadChannel, n, instrument, volume, effect, param);
+            put(pattern, row, kLeadChannel, n, instrument, volume * kLeadWeight[row % 4] / 100, effect, param);
             // Only notes that ring long enough get an echo; on quick notes it would only smear.
             if (row + kEchoDelayRows < rows && (off || held >= 3))
                 put(pattern, row + kEchoDelayRows, kEchoChannel, n, instrument, kEchoLevel * volume / kLeadLevel,
@@ -425,6 +524,13 @@ public:
     void fade_pads(int pattern, int row, int rows) {
         for (int r = row; r < row + rows; r += 3)
             for (int v = 0; v < 3; ++v) effect_only(pattern, r, kPadChannel1 + v, kEffectVolumeSlide, 0x01);
+    }
+
+    // Toms falling over the last rows before `end`, one every other row: a fill into what follows.
+    void tom_fill(int pattern, int end) {
+        const char* notes[4] = {"G-4", "E-4", "C-4", "A-3"};
+        for (int k = 0; k < 4; ++k)
+            put(pattern, end - 8 + 2 * k, kPercChannel, note(notes[k]), synth::kTom, kTomLevel - 4 + 3 * k);
     }
 
     void crash(int pattern, int row, int volume = kCrashLevel) {
@@ -473,7 +579,7 @@ xm::Module compose(bool with_sync) {
         c.bass(p, plan.chords, t, plan.bass, 0, groove_bars);
         if (plan.pads) c.pads(p, plan.chords, t, 0, bars);
         if (plan.stabs) c.stabs(p, plan.chords, t, 0, bars);
-        const char* arp = plan.arp != nullptr && plan.lead != nullptr && plan.lead_instrument == synth::kLead
+        const char* arp = plan.arp != nullptr && plan.lead != nullptr && plan.lead_instrument != synth::kBell
                               ? kArpUnderLead
                               : plan.arp;
         c.arpeggio(p, plan.chords, t, arp, 0, groove_bars, p >= 1 && p <= 2 ? kArpLevel - 4 : kArpLevel);
@@ -491,6 +597,11 @@ xm::Module compose(bool with_sync) {
     // and in its last bar each arpeggio note bends upward in the rest after it.
     for (int i = 16; i < 32; ++i) c.effect_only(kIntroRiserPattern, i, kArpChannel, kEffectPortaUp, 0x06);
 
+    // Toms lead into the logo's zoom, the theme's return, the still picture, the tunnel and the
+    // final chorus's last theme.
+    c.tom_fill(kIntroRiserPattern, 32);
+    for (int p : {10, 18, 22, 27}) c.tom_fill(p, 64);
+
     // The spinner's swing starts on a crash halfway through the half-time groove.
     c.crash(15, 32);
 
@@ -504,24 +615,26 @@ xm::Module compose(bool with_sync) {
     c.fade_pads(13, 44, 16);
     c.release_pads(13, 60);
 
-    // Ending: the last chord struck once with the kick and a crash, the bass diving as it dies, the
-    // lead's vibrato, the pads sliding down; all of it has died away before the song starts over
-    // on the intro's quiet pads.
+    // Ending: the last chord struck once with the deep kick, the sub and a crash, the bass diving
+    // as it dies, the lead holding with vibrato, the pads sliding down; the sound dies away within
+    // the last beat of the song, as the tunnel cuts to black, before the intro's quiet pads.
     const int last = kPatternCount - 1;
     constexpr int kHit = 32;
-    c.crash(last, kHit, kCrashLevel + 10);
-    c.put(last, kHit, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
-    c.put(last, kHit, kBassChannel, static_cast<std::uint8_t>(note("A-2") + kUp), synth::kBass, kBassLevel);
+    const std::uint8_t root = static_cast<std::uint8_t>(note("A-2") + kUp);
+    const std::uint8_t top = static_cast<std::uint8_t>(note("A-5") + kUp);
+    c.crash(last, kHit, kCrashLevel + 6);
+    c.put(last, kHit, kKickChannel, note("C-4"), synth::kDeepKick, kKickLevel);
+    c.put(last, kHit, kSubChannel, root, synth::kSubBass, kSubLevel);
+    c.put(last, kHit, kBassChannel, root, synth::kBass, kBassLevel);
     for (int r = kHit + 1; r < kHit + 8; ++r) c.effect_only(last, r, kBassChannel, kEffectPortaDown, 0x03);
-    c.put(last, kHit, kLeadChannel, static_cast<std::uint8_t>(note("A-5") + kUp), synth::kLead, kLeadLevel,
-          kEffectPanning, kLeadPan);
-    for (int r = kHit + 3; r < kHit + 12; ++r) c.effect_only(last, r, kLeadChannel, kEffectVibrato, 0x54);
-    c.put(last, kHit + kEchoDelayRows, kEchoChannel, static_cast<std::uint8_t>(note("A-5") + kUp), synth::kLead,
-          kEchoLevel, kEffectPanning, kEchoPan);
-    c.put(last, kHit + 12, kLeadChannel, xm::kKeyOff, 0, 0);
-    c.put(last, kHit + 12 + kEchoDelayRows, kEchoChannel, xm::kKeyOff, 0, 0);
-    c.fade_pads(last, kHit + 4, 16);
-    c.release_pads(last, kHit + 20);
+    c.put(last, kHit, kLeadChannel, top, synth::kSawLead, kLeadLevel, kEffectPanning, kLeadPan);
+    for (int r = kHit + 3; r < kHit + 22; ++r) c.effect_only(last, r, kLeadChannel, kEffectVibrato, 0x54);
+    c.put(last, kHit + kEchoDelayRows, kEchoChannel, top, synth::kSawLead, kEchoLevel, kEffectPanning, kEchoPan);
+    for (int r = kHit + 6; r < kHit + 22; r += 2) c.effect_only(last, r, kLeadChannel, kEffectVolumeSlide, 0x02);
+    c.put(last, kHit + 22, kLeadChannel, xm::kKeyOff, 0, 0);
+    c.put(last, kHit + 22 + kEchoDelayRows, kEchoChannel, xm::kKeyOff, 0, 0);
+    c.fade_pads(last, kHit + 6, 22);
+    c.release_pads(last, kHit + 28);
 
     if (with_sync)
         for (const PlacedCue& cue : placed_cues()) {

@@ -24,6 +24,8 @@ enum Channel : int {
     kPadChannel2,
     kPadChannel3,
     kCrashChannel,
+    kSubChannel,   // the sub bass under the bass
+    kPercChannel,  // claps, rims and the toms' fills
     kSyncChannel,  // holds nothing but the show's sync commands
     kChannelCount
 };

@@ -227,6 +227,71 @@ std::vector<double> bell() {
     return w;
 }
 
+// Deep kick: a longer body that settles on 44 Hz, for the grooves that carry the most weight.
+std::vector<double> deep_kick() {
+    std::vector<double> w(static_cast<std::size_t>(frames(0.42)));
+    double phase = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / kOneShotRate;
+        const double freq = 44.0 + 96.0 * exponential(-t / 0.035);
+        phase += 2.0 * kPi * freq / kOneShotRate;
+        const double body = sine(phase) * exponential(-t / 0.14);
+        const double click = t < 0.003 ? (1.0 - t / 0.003) * 0.3 : 0.0;
+        double v = (body + click * sine(phase * 5.0)) * 3.0;
+        v = v / (1.0 + std::fabs(v) * 0.9);  // driven harder than the short kick: a fuller body
+        w[i] = v;
+    }
+    return w;
+}
+
+// Clap: three quick bursts of mid-band noise and a short tail, as hands that do not quite meet.
+std::vector<double> clap() {
+    Noise noise(0xC1A9u);
+    std::vector<double> w(static_cast<std::size_t>(frames(0.22)));
+    double low = 0.0, previous = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / kOneShotRate;
+        const double n = noise.next();
+        low += (n - low) * 0.3;
+        const double band = low - previous;
+        previous += (low - previous) * 0.15;
+        double env = exponential(-t / 0.06);
+        for (double burst : {0.0, 0.011, 0.022})
+            if (t >= burst && t < burst + 0.008) env += exponential(-(t - burst) / 0.003);
+        w[i] = band * env;
+    }
+    return w;
+}
+
+// Tom: a sine falling a fourth, with a breath of noise on the stroke; C-4 sounds at 130 Hz.
+std::vector<double> tom() {
+    Noise noise(0x70A1u);
+    std::vector<double> w(static_cast<std::size_t>(frames(0.5)));
+    double phase = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / kOneShotRate;
+        const double freq = 98.0 + 32.0 * exponential(-t / 0.06);
+        phase += 2.0 * kPi * freq / kOneShotRate;
+        w[i] = sine(phase) * exponential(-t / 0.16) + 0.15 * noise.next() * exponential(-t / 0.01);
+    }
+    return w;
+}
+
+// Rim: a short knock of two inharmonic partials.
+std::vector<double> rim() {
+    std::vector<double> w(static_cast<std::size_t>(frames(0.08)));
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double t = static_cast<double>(i) / kOneShotRate;
+        w[i] = (sine(2.0 * kPi * 820.0 * t) + 0.6 * sine(2.0 * kPi * 1370.0 * t)) * exponential(-t / 0.012);
+    }
+    return w;
+}
+
+// Odd harmonics falling with their square: a triangle, hollow and soft.
+double triangle_spectrum(int h) { return h % 2 == 0 ? 0.0 : 1.0 / (static_cast<double>(h) * h); }
+// A fundamental with a little of its octave and twelfth: a warm, dark tone.
+double warm_spectrum(int h) { return h == 1 ? 1.0 : h == 2 ? 0.35 : h == 3 ? 0.12 : 0.0; }
+
 xm::Envelope envelope(std::vector<std::pair<std::uint16_t, std::uint16_t>> points, int sustain = -1) {
     return xm::Envelope{std::move(points), sustain};
 }
@@ -327,7 +392,47 @@ std::vector<xm::Instrument> make_instruments() {
     xm::Instrument stab = looped("stab", 128 * kPeriod, {{128, 16, saw_spectrum, 1.0}, {129, 16, saw_spectrum, 1.0}});
     stab.volume_envelope = envelope({{0, 64}, {4, 44}, {12, 18}, {24, 0}});
 
-    bank = {k, s, ch, oh, cr, bass, lead, arp, pad, b, stab};
+    xm::Instrument dk = one_shot("deep kick", deep_kick());
+    xm::Instrument cl = one_shot("clap", clap());
+    cl.sample.panning = 150;
+    xm::Instrument tm = one_shot("tom", tom());
+    xm::Instrument rm = one_shot("rim", rim());
+    rm.sample.panning = 160;
+
+    // Sub bass: a plain sine, 64 cycles in the loop, so it sounds an octave under the note as the
+    // bass's own sub-octave does; it follows the bass and carries the low end alone.
+    xm::Instrument sub = looped("sub bass", 128 * kPeriod, {{64, 1, saw_spectrum, 1.0}});
+    sub.volume_envelope = envelope({{0, 64}, {8, 60}, {40, 44}, {90, 0}});
+    sub.fadeout = 3000;
+
+    // Soft lead: two triangles a few cents apart, a flute over the calm sections.
+    xm::Instrument soft =
+        looped("soft lead", 128 * kPeriod, {{128, 9, triangle_spectrum, 1.0}, {129, 9, triangle_spectrum, 0.6}});
+    soft.volume_envelope = envelope({{0, 0}, {3, 64}, {12, 52}, {40, 44}}, 3);
+    soft.fadeout = 1200;
+    soft.sample.panning = kLeadPanning;
+    soft.vibrato_sweep = 60;
+    soft.vibrato_depth = 4;
+    soft.vibrato_rate = 10;
+
+    // Saw lead: two rounded saws, 128 and 129 cycles, for the final chorus's own melody.
+    xm::Instrument saw =
+        looped("saw lead", 128 * kPeriod, {{128, 12, soft_saw_spectrum, 1.0}, {129, 12, soft_saw_spectrum, 0.7}});
+    saw.volume_envelope = envelope({{0, 64}, {5, 56}, {30, 48}}, 2);
+    saw.fadeout = 1500;
+    saw.sample.panning = kLeadPanning;
+    saw.vibrato_sweep = 40;
+    saw.vibrato_depth = 3;
+    saw.vibrato_rate = 12;
+
+    // Warm pad: three detuned warm tones, slower still than the pad.
+    xm::Instrument warm =
+        looped("warm pad", 256 * kPeriod,
+               {{255, 3, warm_spectrum, 1.0}, {256, 3, warm_spectrum, 1.0}, {257, 3, warm_spectrum, 1.0}});
+    warm.volume_envelope = envelope({{0, 0}, {24, 64}, {80, 56}}, 2);
+    warm.fadeout = 400;
+
+    bank = {k, s, ch, oh, cr, bass, lead, arp, pad, b, stab, dk, cl, tm, rm, sub, soft, saw, warm};
     return bank;
 }
 

@@ -37,7 +37,15 @@ enum Instrument : std::uint8_t {
     kPad,
     kBell,
     kStab,
-    kInstrumentCount = kStab
+    kDeepKick,  // the tunnel's and the still picture's kick: longer, lower
+    kClap,      // layered on the backbeat of the loudest grooves
+    kTom,       // fills into a new section, pitched by the note
+    kRim,       // the spinner's half-time backbeat, a dry click
+    kSubBass,   // a sine an octave under the bass, for weight
+    kSoftLead,  // a hollow, flute-like lead for the calm sections
+    kSawLead,   // the final chorus's own lead, a rounded saw
+    kWarmPad,   // a dark pad of few harmonics for the dawn and the lake
+    kInstrumentCount = kWarmPad
 };
 
 // The lead's place in the stereo picture (0 left .. 255 right), its sample's own panning.

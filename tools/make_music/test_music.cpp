@@ -190,10 +190,10 @@ struct ShowLog {
     std::vector<int> scene_frames;   // how long each scene ran
     // intro
     std::set<int> credits;
-    int intro_flashes = 0, zoom_frames = -1;
+    int intro_flashes = 0, zoom_frames = -1;  // every credit, the zoom and each value from 7 up flash
     // rotozoomer
     std::set<int> roto_masks, roto_speeds;
-    int roto_flashes = 0, plasma = 0, black_frames = -1;
+    int roto_flashes = 0, plasma = 0, black_frames = -1;  // lighting the plasma flashes as well
     // spinner
     int freeze_large = 0, freeze_small = 0, restarts = 0, swings = 0, lost_freezes = 0;
     // still
@@ -201,7 +201,7 @@ struct ShowLog {
     long still_closest_flashes = 1L << 30;  // fewest frames between two flashes
     // tunnel
     std::set<int> tunnel_masks;
-    int palette_swaps = 0, new_turns = 0, tunnel_flashes = 0, instant_ends = 0;
+    int palette_swaps = 0, new_turns = 0, tunnel_flashes = 0, instant_ends = 0;  // the cut is no flash
     double cycle_end_seconds = -1.0;
 };
 
@@ -237,7 +237,7 @@ ShowLog run_show(const Playback& play, double start_offset_frames) {
         if (sync == 2) break;
         if (phase == 2 && sync >= 3) {
             if (sync <= 5) log.credits.insert(sync);
-            if (sync >= 7) ++log.intro_flashes;
+            ++log.intro_flashes;
             if (sync == 6) phase = 3, log.zoom_frames = 0;
             sync = 0;
         } else if (phase == 3) {
@@ -332,8 +332,9 @@ ShowLog run_show(const Playback& play, double start_offset_frames) {
         if ((v & 0xF) == 0xF) ++log.palette_swaps, ++log.new_turns;
         if ((v & 0xF) == 8) ++log.new_turns;
         if ((v & 0xF) == 9) {
-            sync = v;  // recorded as the ending value
-            tick();    // the black upload comes with the next present
+            --log.tunnel_flashes;  // the cut goes to black
+            sync = v;              // recorded as the ending value
+            tick();                // the black upload comes with the next present
             break;
         }
     }
@@ -423,6 +424,51 @@ TEST(Module, LeavesSpaceBetweenTheNotes) {
     std::printf("notes per second over all channels: %.1f\n", per_second);
     EXPECT_LT(per_second, 18.0);
     EXPECT_GT(per_second, 6.0) << "still a dance tune";
+}
+
+// The bank has drum and lead variants for the sections: at least 18 instruments, each with its
+// own sound, and the patterns use every one of them.
+TEST(Instruments, EighteenOrMoreEachUsed) {
+    const std::vector<xm::Instrument> bank = synth::make_instruments();
+    EXPECT_GE(bank.size(), 18u);
+    EXPECT_EQ(bank.size(), static_cast<std::size_t>(synth::kInstrumentCount));
+    std::set<std::vector<std::int16_t>> sounds;
+    for (const xm::Instrument& ins : bank) sounds.insert(ins.sample.data);
+    EXPECT_EQ(sounds.size(), bank.size()) << "no two instruments share a sample";
+    const ReadModule m = read_xm(build(false));
+    std::set<int> used;
+    for (const ReadPattern& p : m.patterns)
+        for (const ReadCell& c : p.cells)
+            if (c.instrument != 0) used.insert(c.instrument);
+    for (int i = 1; i <= static_cast<int>(bank.size()); ++i) EXPECT_TRUE(used.count(i)) << "instrument " << i;
+}
+
+// The tunnel's lead is a line of its own: no pattern of the final chorus plays, on the lead
+// channel, the notes and rhythm of an earlier pattern in any transposition.
+TEST(Module, TheFinalChorusLeadIsItsOwn) {
+    const ReadModule m = read_xm(build(false));
+    // Each pattern's lead as (row, interval from its first note) pairs, and its first note.
+    auto line = [&](int pattern) {
+        std::vector<std::pair<int, int>> out;
+        int first = 0;
+        const ReadPattern& p = m.patterns[static_cast<std::size_t>(pattern)];
+        for (int r = 0; r < p.rows; ++r) {
+            const ReadCell& c = p.cells[static_cast<std::size_t>(r * m.channels + music::kLeadChannel)];
+            if (c.note < 1 || c.note > 96) continue;
+            if (first == 0) first = c.note;
+            out.emplace_back(r, c.note - first);
+        }
+        return out;
+    };
+    const int tunnel = music::section_of(music::Scene::Tunnel).first_pattern;
+    int with_lead = 0;
+    for (int p = tunnel; p < music::kPatternCount; ++p) {
+        const auto mine = line(p);
+        if (mine.size() < 4) continue;
+        ++with_lead;
+        for (int q = 0; q < p; ++q) EXPECT_NE(mine, line(q)) << "pattern " << p << " repeats pattern " << q;
+    }
+    EXPECT_GE(with_lead, 5);
 }
 
 // Drum hits are played from their first sample: one that starts away from zero clicks.
@@ -559,6 +605,21 @@ TEST(Choreography, DrivesEveryBehaviourOfEveryScene) {
     }
 }
 
+// White flashes over the whole screen are kept for the section starts and the strongest hits: at
+// most 24 a cycle, counting the rotozoomer's flash on entry and the tunnel's own, and none in
+// the spinner. Each scene still has some.
+TEST(Choreography, KeepsTheWhiteFlashesForTheStrongestHits) {
+    const ShowLog log = run_show(play(read_xm(build(true))), 0.0);
+    const int roto = 1 + log.roto_flashes + log.plasma;
+    const int total = log.intro_flashes + roto + log.still_flashes + log.tunnel_flashes;
+    std::printf("white flashes: intro %d, rotozoomer %d, still %d, tunnel %d, in all %d\n", log.intro_flashes, roto,
+                log.still_flashes, log.tunnel_flashes, total);
+    EXPECT_LE(total, 24);
+    EXPECT_GT(log.intro_flashes, 0);
+    EXPECT_GT(log.roto_flashes, 0);
+    EXPECT_GT(log.tunnel_flashes, 1);
+}
+
 // The model above does catch a misplaced command: a value sent while a 5 waits for its moment.
 TEST(Choreography, ModelCatchesAFreezeReplacedTooEarly) {
     ReadModule m = read_xm(build(true));
@@ -630,15 +691,52 @@ TEST(Mix, LeadSitsNearTheBass) {
     EXPECT_LT(std::fabs(lead - bass), 6.0);
 }
 
-// The song ends on a hit that dies away: its last second is near silence, so the loop back to
-// the intro's quiet pads does not cut anything off.
-TEST(Mix, EndingDiesAwayBeforeTheLoop) {
+// The song ends on a hit that dies away with the picture: the sound is near silence in its last
+// tenth of a second, so the loop back to the intro's quiet pads cuts nothing off, but that
+// silence is no longer than a beat (4 rows, 0.44 s): the chord still sounds half a beat later.
+TEST(Mix, EndingDiesAwayWithinTheLastBeat) {
     const std::vector<std::int16_t> sound = render(build(false));
     ASSERT_GT(sound.size(), 44100u * 2 * 10);
-    const std::vector<std::int16_t> last_second(sound.end() - 44100 * 2, sound.end());
-    const std::vector<std::int16_t> hit(sound.end() - 44100 * 2 * 4, sound.end() - 44100 * 2 * 3);
-    EXPECT_LT(playing_level(last_second), -45.0);
-    EXPECT_GT(playing_level(hit), -25.0) << "the final hit itself is loud";
+    // The sound from `seconds_before_end` before the end on, for `seconds`.
+    auto block = [&](double seconds_before_end, double seconds) {
+        const long from = static_cast<long>(std::lround(44100 * seconds_before_end)) * 2;
+        const long length = static_cast<long>(std::lround(44100 * seconds)) * 2;
+        return std::vector<std::int16_t>(sound.end() - from, sound.end() - from + length);
+    };
+    const double beat = 4.0 * music::kSpeed * 2.5 / music::kTempo;
+    EXPECT_LT(playing_level(block(0.1, 0.1)), -45.0);
+    EXPECT_GT(playing_level(block(beat + 0.1, 0.1)), -45.0) << "sound a beat before the loop";
+    EXPECT_GT(playing_level(block(2.2, 1.0)), -25.0) << "the final chord itself is loud";
+}
+
+// The piece has an arc: the tunnel's final chorus is the loudest section, the still picture sits
+// 3 to 6 dB below it and the intro starts far quieter still.
+TEST(Mix, SectionsRiseAndFallTowardTheTunnel) {
+    const std::vector<std::int16_t> sound = render(build(false));
+    const Playback p = play(read_xm(build(false)));
+    // Section boundaries in seconds from the rows' times.
+    std::vector<double> starts;
+    double t = 0.0;
+    const double row = music::kSpeed * 2.5 / music::kTempo;
+    for (int pattern = 0; pattern < music::kPatternCount; ++pattern) {
+        for (const music::Section& s : music::kSections)
+            if (s.first_pattern == pattern) starts.push_back(t);
+        t += music::pattern_rows(pattern) * row;
+    }
+    starts.push_back(t);
+    ASSERT_NEAR(t, p.song_seconds, 0.5);
+    std::vector<double> level;
+    for (std::size_t s = 0; s < 5; ++s) {
+        const auto from = static_cast<std::size_t>(starts[s] * 44100) * 2;
+        const auto to = std::min(sound.size(), static_cast<std::size_t>(starts[s + 1] * 44100) * 2);
+        level.push_back(playing_level(
+            std::vector<std::int16_t>(sound.begin() + static_cast<long>(from), sound.begin() + static_cast<long>(to))));
+        std::printf("section %zu: %.1f dBFS\n", s, level.back());
+    }
+    for (std::size_t s = 0; s < 4; ++s) EXPECT_LT(level[s], level[4]) << "section " << s;
+    EXPECT_GE(level[4] - level[3], 3.0);
+    EXPECT_LE(level[4] - level[3], 6.0);
+    EXPECT_GE(level[4] - level[0], 6.0);
 }
 
 TEST(Module, LibxmpLoadsItWithTheExpectedLength) {
@@ -654,7 +752,7 @@ TEST(Module, LibxmpLoadsItWithTheExpectedLength) {
     EXPECT_EQ(info.mod->rst, 0);
     EXPECT_EQ(info.mod->spd, music::kSpeed);
     EXPECT_EQ(info.mod->bpm, music::kTempo);
-    EXPECT_EQ(info.mod->ins, 11);
+    EXPECT_EQ(info.mod->ins, synth::kInstrumentCount);
     EXPECT_NEAR(info.seq_data[0].duration / 1000.0, p.song_seconds, 0.5);
     xmp_release_module(ctx);
     xmp_free_context(ctx);
