@@ -1,7 +1,8 @@
 // The spinning zoomer's picture, 256x128 on colour 0: a framed panel of
 // night sky, filled to its edges so that the picture reads as one card even
 // when it is shown small, holding a banded planet with a tilted gold ring and
-// the demo's name in chrome across it. Colour 0, the one-pixel border round
+// two pale moons, one near and large, one far and small: a picture of its
+// own, with no lettering, that reads as a planet at every size. Colour 0, the one-pixel border round
 // the panel, is also the scene's background, so its palette entry is the
 // backdrop's colour.
 #include <algorithm>
@@ -130,6 +131,24 @@ void paint_panel(Picture& p) {
     }
 }
 
+// A moon: a sphere in the chrome ramp lit from the upper left like the
+// planet, its face mottled with dark seas.
+void paint_moon(Picture& p, double mx, double my, double r, std::uint32_t seed) {
+    for (int y = static_cast<int>(my - r) - 1; y <= static_cast<int>(my + r) + 1; ++y) {
+        for (int x = static_cast<int>(mx - r) - 1; x <= static_cast<int>(mx + r) + 1; ++x) {
+            if (x < 5 || x > 250 || y < 5 || y > 122) continue;
+            const double px = (x + 0.5 - mx) / r;
+            const double py = (y + 0.5 - my) / r;
+            const double r2 = px * px + py * py;
+            if (r2 > 1.0) continue;
+            const double nz = std::sqrt(1.0 - r2);
+            const double light = clamp01((-0.55 * px - 0.6 * py + 0.58 * nz) / 0.98);
+            const double seas = smoothstep(0.5, 0.7, fractal_noise(x / 5.0, y / 5.0, seed, 64, 64, 3));
+            p.at(x, y) = ramp_index(clamp01(0.1 + light * (0.85 - 0.25 * seas)), chrome, x, y);
+        }
+    }
+}
+
 void paint_glints(Picture& p) {
     struct Glint {
         int x, y, size;
@@ -163,19 +182,11 @@ Picture make_emblem() {
     paint_text(p, ring_half(false), ring);
     paint_planet(p);
     paint_text(p, ring_half(true), ring);
-
-    TextPaint name;
-    name.body = chrome;
-    name.face = chrome_face;
-    name.bevel = 1.6;
-    name.outline = 1.5;
-    name.outline_colour = outline;
-    name.shadow_dx = 2;
-    name.shadow_dy = 2;
-    name.shadow_colour = outline;
-    // The name fits the middle 160x100 texels, all that the scene shows of the
-    // picture at its largest, so it reads whole at every size.
-    paint_text(p, set_text("VEXALUNE", cx, cy - 11.0, 22.0, 0.24, 0.35), name);
+    // The near moon rides above the ring's right end, the far one hangs in
+    // the sky at the lower left; both lie within the middle 160x100 texels
+    // the scene shows at its largest.
+    paint_moon(p, 186.0, 34.0, 13.0, 91u);
+    paint_moon(p, 70.0, 100.0, 6.0, 17u);
     return p;
 }
 

@@ -52,17 +52,32 @@ double moon_distance(double x, double y) {
     return std::sqrt((x - moon_x) * (x - moon_x) + (y - moon_y) * (y - moon_y));
 }
 
+// Closeness, 1 on its line and falling off to either side, to the band of
+// the galaxy that crosses the sky from the upper left toward the right.
+double galaxy_band(double x, double y) {
+    const double across = (y - 14.0 - 0.32 * x) / 26.0;
+    const double q = 1.0 / (1.0 + across * across);
+    return q * q;
+}
+
 double sky_brightness(double x, double y) {
     const double h = clamp01(y / horizon);
     const double d = moon_distance(x, y);
     const double glow = 0.5 * (30.0 * 30.0) / (d * d + 30.0 * 30.0);
-    return clamp01(0.04 + 0.5 * h * h * h + glow);
+    // The galaxy's faint haze, patchy, fading toward the moon.
+    const double haze =
+        galaxy_band(x, y) * fractal_noise(x / 18.0, y / 12.0, 211u, 4096, 4096, 3) * clamp01((d - 40.0) / 60.0);
+    return clamp01(0.04 + 0.5 * h * h * h + glow + 0.12 * haze);
 }
 
 // A mountain range as overlapping peaks, each with a face turned to the
-// moon (right) and one in shadow, split along a slanting spine.
+// moon (right) and one in shadow, split along a slanting spine. Each peak
+// falls more steeply on one side than the other, and some have a rounded
+// shoulder instead of a sharp summit.
 struct Peak {
     double x, height, slope, lean;
+    double steeper_left;  // the left flank's slope over the right's
+    double round;         // width of a rounded summit, 0 for a sharp one
 };
 
 struct Range {
@@ -77,13 +92,26 @@ Range make_range(std::uint32_t seed, int count, double low, double high, double 
     Rng rng(seed);
     for (int i = 0; i < count; ++i) {
         const double x = (i + 0.2 + 0.6 * rng.unit()) * (Picture::width + 60.0) / count - 30.0;
-        r.peaks.push_back({x, low + (high - low) * rng.unit(), 0.55 + 0.5 * rng.unit(), -0.35 + 0.7 * rng.unit()});
+        // Heights spread unevenly: most peaks low, a few tall.
+        const double u = rng.unit();
+        const double height = low + (high - low) * u * u;
+        const double slope = 0.45 + 0.6 * rng.unit();
+        const double lean = -0.35 + 0.7 * rng.unit();
+        const double steeper_left = 0.6 + 0.9 * rng.unit();
+        const double round = rng.unit() < 0.35 ? 6.0 + 10.0 * rng.unit() : 0.0;
+        r.peaks.push_back({x, height, slope, lean, steeper_left, round});
     }
     return r;
 }
 
+// The far range, with one summit standing well above the rest, left of
+// the moon, so the skyline has a centre.
 const Range& back_range() {
-    static const Range r = make_range(0xBAC4u, 8, 46.0, 78.0, 0.2, 0.3);
+    static const Range r = [] {
+        Range range = make_range(0xBAC4u, 8, 34.0, 74.0, 0.2, 0.3);
+        range.peaks.push_back({150.0, 94.0, 0.95, 0.12, 1.3, 0.0});
+        return range;
+    }();
     return r;
 }
 
@@ -96,7 +124,12 @@ const Range& front_range() {
 double range_height(const Range& r, double x, const Peak** top_peak) {
     double best = -1e9;
     for (const Peak& p : r.peaks) {
-        const double h = p.height - p.slope * std::fabs(x - p.x);
+        const double dx = x - p.x;
+        const double flank = p.slope * (dx < 0.0 ? p.steeper_left : 1.0);
+        // A rounded summit: the flank eases into a curve across its width.
+        const double run = std::fabs(dx);
+        const double fall = p.round > 0.0 && run < p.round ? run * run / (2.0 * p.round) : run - p.round / 2.0;
+        const double h = p.height - flank * (p.round > 0.0 ? fall : run);
         if (h > best) {
             best = h;
             *top_peak = &p;
@@ -148,13 +181,17 @@ struct Pine {
     double x, height;
     int tiers;
     std::uint32_t seed;
+    double breadth;  // 1 a plain fir; below it slender, above it broad
+    double lean;     // columns the top stands off the foot, wind-bent
 };
 
 // Pines on the near hills, standing on the ridge line, each with its own
-// number of branch tiers.
-constexpr Pine pine_row[] = {{8, 62, 7, 1u},   {24, 50, 6, 2u},   {35, 38, 5, 3u},  {46, 30, 5, 4u},
-                             {60, 24, 4, 5u},  {70, 18, 4, 6u},   {262, 16, 3, 7u}, {274, 24, 4, 8u},
-                             {287, 30, 5, 9u}, {300, 44, 6, 10u}, {313, 56, 7, 11u}};
+// number of branch tiers, breadth and lean: a tall slender spruce, broad
+// old firs, a young one, a wind-bent one on the right.
+constexpr Pine pine_row[] = {{8, 62, 7, 1u, 0.8, 0.0},     {24, 50, 6, 2u, 1.25, 1.0},  {35, 38, 5, 3u, 0.7, 0.0},
+                             {46, 30, 5, 4u, 1.1, -1.0},   {60, 22, 3, 5u, 1.4, 0.0},   {70, 14, 3, 6u, 0.9, 0.0},
+                             {262, 12, 3, 7u, 1.2, 0.0},   {274, 26, 4, 8u, 0.75, 2.5}, {287, 30, 6, 9u, 1.15, 0.0},
+                             {300, 46, 5, 10u, 1.35, 1.5}, {313, 58, 8, 11u, 0.85, 0.0}};
 
 // Brightness of a pine at (x, y), or a negative value outside every pine. A
 // fir is a stack of tiers, each a skirt of branches drooping from the trunk
@@ -168,7 +205,9 @@ double pine_brightness(double x, double y) {
         if (y < top || y > base) {
             continue;
         }
-        const double dx = x - t.x;
+        // A bent tree's axis moves toward its lean as it rises.
+        const double rise = (base - y) / t.height;
+        const double dx = x - t.x - t.lean * rise * rise;
         if (y > base - trunk) {
             if (std::fabs(dx) <= 0.8) {
                 return 0.02;
@@ -180,7 +219,7 @@ double pine_brightness(double x, double y) {
         const int k = static_cast<int>(std::floor(tiers));
         const double within = tiers - k;  // 0 at a tier's top, 1 at its hem
         // Tiers overlap: each starts a little above where the last one ends.
-        const double reach = t.height * (0.07 + 0.16 * (k + 1.0) / t.tiers);
+        const double reach = t.height * t.breadth * (0.07 + 0.16 * (k + 1.0) / t.tiers);
         const double droop = within * within * (3.0 - 2.0 * within);
         const double ragged =
             1.6 * (lattice_noise(y * 0.9, t.seed * 7.0 + (dx < 0 ? 0.0 : 3.0), t.seed, 4096, 4096) - 0.5);
@@ -196,10 +235,33 @@ double pine_brightness(double x, double y) {
     return -1.0;
 }
 
+// The near shore's edge at the waterline: boulders, their tops catching the
+// moon, and tufts of reeds in the shallows left and right of the middle.
+double shore_brightness(double x, double y) {
+    const double rocks = fractal_noise(x / 4.0, 2.5, 111u, 4096, 4096, 2);
+    const double boulder = std::max(0.0, (rocks - 0.52) * 22.0);
+    if (boulder > 0.0 && y >= horizon - boulder) {
+        const double top = 1.0 - clamp01((y - (horizon - boulder)) / 1.5);
+        return clamp01(0.12 + 0.5 * top);
+    }
+    const bool reed_zone = (x > 78.0 && x < 118.0) || (x > 214.0 && x < 250.0);
+    if (reed_zone) {
+        const int column = static_cast<int>(x);
+        const double pick = lattice_noise(column * 1.7, 0.5, 131u, 4096, 4096);
+        const double reed = pick > 0.6 ? 4.0 + 20.0 * (pick - 0.6) : 0.0;
+        if (reed > 0.0 && y >= horizon - reed) return 0.05;
+    }
+    return -1.0;
+}
+
 Shade above_water(double x, double y) {
     const double pine = pine_brightness(x, y);
     if (pine >= 0.0) {
         return {pines, pine};
+    }
+    const double shore = shore_brightness(x, y);
+    if (shore >= 0.0) {
+        return {hills, shore};
     }
     const double near = horizon - near_ridge(x);
     if (y >= near) {
@@ -251,12 +313,16 @@ double moon_path(double x, double y) {
     return sparkle > 0.62 - 0.25 * strength ? strength : 0.0;
 }
 
+// Stars crowd along the galaxy's band and thin out away from it, with a few
+// bright ones anywhere.
 void paint_stars(Picture& p) {
     Rng rng(0x5EEDu);
-    for (int i = 0; i < 420; ++i) {
+    for (int i = 0; i < 900; ++i) {
         const int x = rng.below(Picture::width);
         const int y = rng.below(120);
         const double b = rng.unit();
+        const double keep = rng.unit();
+        if (keep > 0.12 + 0.88 * galaxy_band(x + 0.5, y + 0.5) && b < 0.85) continue;
         const double sky_v = sky_brightness(x + 0.5, y + 0.5);
         if (above_water(x + 0.5, y + 0.5).ramp.first != sky.first || sky_v > 0.32) {
             continue;

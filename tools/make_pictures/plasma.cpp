@@ -41,11 +41,17 @@ std::vector<std::uint8_t> make_tunnel_plasma() {
         for (int x = 0; x < size; ++x) {
             const double around = static_cast<double>(x) / size;
             const double along = static_cast<double>(y) / size;
-            const double wave = 0.9 * sin_turns(4.0 * around + 0.6 * sin_turns(2.0 * along)) +
-                                0.8 * sin_turns(3.0 * along + 0.25 * sin_turns(8.0 * around)) +
-                                0.5 * sin_turns(8.0 * around - 5.0 * along) +
-                                0.35 * sin_turns(12.0 * around + 2.0 * along);
-            const double t = cycle(wave * 0.3 + 4.0 * along);
+            // Few, slow waves: neighbouring texels differ by a small step, so
+            // the walls stay smooth where the rim magnifies them and do not
+            // break into noise where the centre crowds many texels into a
+            // pixel. The palette turns twice along the tunnel and once around
+            // it, so its bands wind as a spiral: every ring of the wall holds
+            // the whole loop of colours, and the screen's mean brightness
+            // stays steady as the bands fly past instead of pulsing.
+            const double wave = 0.9 * sin_turns(3.0 * around + 0.5 * sin_turns(2.0 * along)) +
+                                0.8 * sin_turns(2.0 * along + 0.2 * sin_turns(4.0 * around)) +
+                                0.4 * sin_turns(4.0 * around - 3.0 * along);
+            const double t = cycle(wave * 0.22 + 2.0 * along + around);
             // 255 steps around the loop of entries 0..63 and 65..255.
             int index = static_cast<int>(std::floor(t * 255.0));
             if (index >= tunnel_mask_colour) {
