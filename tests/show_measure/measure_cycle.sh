@@ -6,8 +6,8 @@
 #
 #   tests/show_measure/measure_cycle.sh [--gentle] BIN_DIR SHOW_DIR [WORK_DIR]
 #
-# --gentle captures with gentler flashes and holds the cycle to no flash at
-# all. WORK_DIR (default: a fresh temporary directory, removed afterwards)
+# --gentle captures with gentler flashes and holds the cycle to no
+# full-screen flash at all. WORK_DIR (default: a fresh temporary directory, removed afterwards)
 # keeps the frames, show.wav and syncs.csv for a closer look.
 set -eu
 

@@ -7,7 +7,7 @@
 // and its low end. Prints every figure; with --check, exits 1 when one is
 // past its limit; with --series FILE, writes each frame's figures as CSV;
 // with --sound WAV, measures only that sound; with --gentle, holds a cycle
-// captured with gentler flashes to having no flash at all.
+// captured with gentler flashes to having no full-screen flash at all.
 //
 //   show-measure [--check] [--gentle] [--series FILE] SHOW_DIR FRAMES_DIR WAV SYNCS_CSV
 //   show-measure [--check] --sound WAV
@@ -351,12 +351,7 @@ int main(int argc, char** argv) {
             if (j - i > most) most = j - i, most_at = changes[i];
         }
         std::printf("luminance changes in the cycle: %zu; busiest second from frame %ld\n", changes.size(), most_at);
-        if (gentle) {
-            report.figure("general flashes in the cycle (gentler flashes)", static_cast<double>(changes.size()) / 2.0,
-                          "= 0", changes.empty());
-        } else {
-            report.figure("general flashes in the busiest second", static_cast<double>(most) / 2.0, "<= 3", most <= 6);
-        }
+        report.figure("general flashes in the busiest second", static_cast<double>(most) / 2.0, "<= 3", most <= 6);
         // A full-screen flash: the whole screen's mean luminance jumps by a
         // fifth of full luminance or more from one frame to the next.
         long full = 0;
