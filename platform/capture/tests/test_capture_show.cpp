@@ -123,9 +123,13 @@ TEST(CaptureShow, SameFilesAndOptionsGiveIdenticalOutputs) {
     const FullCycle first = run_full_cycle(first_dir, {"--seed", "200"});
     ASSERT_EQ(first.run.status, 0) << first.run.err;
     ASSERT_GE(first.ends[3], 0);
-    // Frames from the start of the tunnel, the one scene that draws
-    // random numbers.
-    const uint64_t tunnel = first.syncs[static_cast<size_t>(first.ends[3])].frame + 1;
+    // 151 frames of the tunnel, the one scene that draws random numbers
+    // (its turns), around the first sync the tunnel is given, so that the
+    // clip holds a sync as well as frames that depend on the seed.
+    const size_t tunnel_start = static_cast<size_t>(first.ends[3]);
+    ASSERT_LT(tunnel_start + 1, first.syncs.size());
+    const uint64_t first_tunnel_sync = first.syncs[tunnel_start + 1].frame;
+    const uint64_t tunnel = std::max(first.syncs[tunnel_start].frame + 1, first_tunnel_sync - 75);
     const std::string range = std::to_string(tunnel) + ":" + std::to_string(tunnel + 150);
 
     ScratchDir a, b;
@@ -314,7 +318,7 @@ double video_psnr(const fs::path& video, const fs::path& frames, uint64_t first)
 struct ClipCase {
     const char* name;
     uint64_t first, last;
-    double min_psnr;  // what the earlier encoder reached on these frames
+    double min_psnr;  // above what the earlier encoder (veryfast, CRF 18) reaches on these frames
 };
 
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
@@ -346,8 +350,10 @@ TEST_P(CaptureVideoClip, IsFaithfulToTheFramesAndTheSameEachRun) {
 
 // The two scenes that change every pixel every frame, the hardest to encode.
 // The tunnel's clip starts 1293 frames into the scene, where its floor was measured.
+// The rotozoomer's clip shows the plasma through the rings mask: the earlier
+// encoder reaches 30.5 dB on it.
 INSTANTIATE_TEST_SUITE_P(Scenes, CaptureVideoClip,
-                         ::testing::Values(ClipCase{"rotozoomer", 5000, 5059, 31.5},
+                         ::testing::Values(ClipCase{"rotozoomer", 5000, 5059, 30.9},
                                            ClipCase{"tunnel", 12498, 12557, 33.8}),
                          [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
