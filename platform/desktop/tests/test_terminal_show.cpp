@@ -290,7 +290,7 @@ bool start_show(const Tmux& tmux, const std::string& at_setup, std::string& text
     if (tmux.run("new-session -d -x 160 -y 50 -e COLORTERM=truecolor " + quoted(demo)) != "") return false;
     if (!tmux.wait_for([&](const std::string& pane) {
             text = pane;
-            return pane.find("Sound set-up") != std::string::npos;
+            return pane.find("Set-up") != std::string::npos;
         }))
         return false;
     if (!at_setup.empty()) {
@@ -298,7 +298,7 @@ bool start_show(const Tmux& tmux, const std::string& at_setup, std::string& text
         // The keys have been read by the time a key after them is.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         text = tmux.capture(false);
-        if (text.find("Sound set-up") == std::string::npos) return false;
+        if (text.find("Set-up") == std::string::npos) return false;
     }
     tmux.run("send-keys Enter");
     return tmux.wait_for([&](const std::string& pane) {
