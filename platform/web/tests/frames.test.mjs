@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  browsers, canvasPixels, launch, openPage, readPng, runCapture, serve, tempDir,
+  browsers, canvasPixels, launch, openPage, readPng, readSyncLog, runCapture, serve, tempDir,
 } from './harness.mjs';
 
 // Two frames of the intro (a credit, the zooming logo), the rotozoomer
@@ -40,10 +40,30 @@ for (const browserName of browsers()) {
       server?.close();
     });
 
-    async function holdAt(frame) {
-      const { page, errors } = await openPage(browser, `${base}index.html?frame=${frame}`);
+    async function holdAt(frame, { query = '', setup } = {}) {
+      const { page, errors } = await openPage(browser, `${base}index.html?frame=${frame}${query}`, { setup });
       await page.waitForFunction(() => window.demo.held || window.demo.ended !== null, { timeout: 120000 });
       return { page, errors };
+    }
+
+    // The bytes of the canvas that differ from `expected`, and where the first is.
+    function difference(actual, expected) {
+      let differing = 0;
+      let first = -1;
+      for (let i = 0; i < actual.length; i += 1) {
+        if (actual[i] !== expected[i]) {
+          differing += 1;
+          if (first < 0) first = i;
+        }
+      }
+      const where = first < 0 ? '' : ` (first at x=${(first >> 2) % 320}, y=${Math.floor((first >> 2) / 320)})`;
+      return { differing, where };
+    }
+
+    function brightness(rgba) {
+      let sum = 0;
+      for (let i = 0; i < rgba.length; i += 4) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+      return sum / (rgba.length / 4) / 3;
     }
 
     for (const { scene, frame } of frames) {
@@ -63,19 +83,66 @@ for (const browserName of browsers()) {
         const actual = await canvasPixels(page);
         await page.close();
         assert.equal(actual.length, expected.rgba.length);
-        let differing = 0;
-        let first = -1;
-        for (let i = 0; i < actual.length; i += 1) {
-          if (actual[i] !== expected.rgba[i]) {
-            differing += 1;
-            if (first < 0) first = i;
-          }
-        }
-        const where = first < 0 ? '' : ` (first at x=${(first >> 2) % 320}, y=${Math.floor((first >> 2) / 320)})`;
+        const { differing, where } = difference(actual, expected.rgba);
         assert.equal(differing, 0, `${differing} bytes differ${where}`);
         assert.deepEqual(errors, []);
       });
     }
+
+    // The white flash that opens the rotozoomer, the frame after the
+    // intro's last sync: with the start screen's box ticked (by the address,
+    // or by the system's reduced-motion setting) the page shows what
+    // demo-capture --gentle-flashes shows, a frame darker than the full flash.
+    test(`the rotozoomer's opening flash is gentler with the check box in ${browserName}`,
+      { timeout: 300000 }, async () => {
+        const syncFile = path.join(work, 'intro-syncs.csv');
+        runCapture(['--syncs', syncFile, '--max-frames', '4000']);
+        const introEnd = readSyncLog(syncFile).find((sync) => sync.value === 2);
+        assert.ok(introEnd !== undefined, 'no sync ends the intro');
+        const first = introEnd.frame + 1;
+        const last = first + 34;
+        const fullDir = path.join(work, 'flash-full');
+        const gentleDir = path.join(work, 'flash-gentle');
+        runCapture(['--frames', fullDir, '--range', `${first}:${last}`, '--max-frames', String(last + 1)]);
+        runCapture(['--frames', gentleDir, '--gentle-flashes', '--range', `${first}:${last}`,
+          '--max-frames', String(last + 1)]);
+        // The frame where the gentle flash falls furthest short of the full one.
+        const name = (n) => `frame-${String(n).padStart(6, '0')}.png`;
+        let frame = -1;
+        let full;
+        let gentle;
+        let shortfall = 0;
+        for (let n = first; n <= last; n += 1) {
+          const f = readPng(path.join(fullDir, name(n))).rgba;
+          const g = readPng(path.join(gentleDir, name(n))).rgba;
+          if (brightness(f) - brightness(g) > shortfall) {
+            shortfall = brightness(f) - brightness(g);
+            frame = n;
+            full = f;
+            gentle = g;
+          }
+        }
+        assert.ok(shortfall > 40, `the gentle flash is at most ${shortfall.toFixed(1)} levels darker than the full one`);
+
+        // Puppeteer emulates the reduced-motion setting in Chromium only.
+        const motions = [{ how: '?gentle=1', query: '&gentle=1' }];
+        if (browserName === 'chromium') motions.push({ how: 'prefers-reduced-motion', query: '', motion: 'reduce' });
+        for (const { how, query, motion } of motions) {
+          const setup = async (page) => {
+            await page.setViewport({ width: 800, height: 600 });
+            if (motion) await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: motion }]);
+          };
+          const { page, errors } = await holdAt(frame, { query, setup });
+          const state = await page.evaluate(() => ({ frame: window.demo.frame, gentle: window.demo.gentleFlashes }));
+          const actual = await canvasPixels(page);
+          await page.close();
+          assert.deepEqual(state, { frame, gentle: 1 }, how);
+          const { differing, where } = difference(actual, gentle);
+          assert.equal(differing, 0, `${how}: ${differing} bytes differ from the gentle capture${where}`);
+          assert.notEqual(difference(actual, full).differing, 0, `${how}: the full flash was shown`);
+          assert.deepEqual(errors, [], how);
+        }
+      });
 
     test(`a frame past the end of the cycle shows the closing screen in ${browserName}`, { timeout: 180000 }, async () => {
       const closing = runCapture([]);
