@@ -11,7 +11,8 @@ import {
   browsers, displayRate, launch, mixRate, openPage, readSyncLog, readWav, runCapture, serve, startSoundServer, tempDir,
 } from './harness.mjs';
 
-const runSeconds = 16;
+// Long enough for the intro's first four syncs (at 3.5, 10.6, 17.7 and 32 s).
+const runSeconds = 34;
 const soundSeconds = 6;
 const samplesPerFrame = mixRate / displayRate;
 
