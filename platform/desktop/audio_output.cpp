@@ -17,8 +17,10 @@ uint16_t buffer_frames_for(int rate) { return rate <= 24000 ? 256 : 512; }
 
 // The silent device takes the stream in pieces of this many frames.
 constexpr size_t silent_chunk_frames = 2048;
-
-double seconds_since(clock::time_point then) { return std::chrono::duration<double>(clock::now() - then).count(); }
+// A longer pause between two questions to the silent device is a stall of
+// the whole program (a stop signal, a debugger, a suspended machine): its
+// clock holds over it, as the display's frame clock gives up catching up.
+constexpr std::chrono::seconds silent_stall{1};
 
 double seconds_now() { return std::chrono::duration<double>(clock::now().time_since_epoch()).count(); }
 
@@ -32,7 +34,8 @@ bool AudioOutput::open(const SetupChoice& choice, const SoundFormat& format, Sou
         handed_ = 0;
         clock_ = PlaybackClock(buffer_frames_for(format.rate), format.rate);
     }
-    opened_ = clock::now();
+    silent_played_ = clock::duration::zero();
+    silent_moved_ = clock::now();
     log_.open_from_environment();
     log_.line("rate " + std::to_string(format.rate));
     path_ = SoundPath::silent;
@@ -139,7 +142,10 @@ void AudioOutput::log_report(void* self, const ServerReport& report) {
 }
 
 void AudioOutput::mix_silently_until_now() {
-    const auto target = static_cast<uint64_t>(seconds_since(opened_) * format_.rate);
+    const clock::time_point now = clock::now();
+    if (now - silent_moved_ < silent_stall) silent_played_ += now - silent_moved_;
+    silent_moved_ = now;
+    const auto target = static_cast<uint64_t>(std::chrono::duration<double>(silent_played_).count() * format_.rate);
     scratch_.resize(silent_chunk_frames * format_.frame_bytes());
     while (handed_ < target) {
         const size_t frames = std::min<uint64_t>(silent_chunk_frames, target - handed_);

@@ -1,7 +1,9 @@
 // Where the stream goes: the desktop's sound server (PipeWire, or
 // PulseAudio), which says when each frame is heard; an SDL audio device,
 // whose requests for more give an estimate of it; or, with no device, a
-// silent one that takes the stream as fast as the steady clock runs. Every
+// silent one that takes the stream as fast as the steady clock runs (but
+// holds over a stall of the whole program, as a real device's position
+// holds while nothing feeds it). Every
 // way the device asks the emulated PC's mixer for the samples and answers
 // which stream frame is heard now.
 #pragma once
@@ -52,7 +54,10 @@ private:
     SyncLog log_;
     SoundFormat format_;
     SoundMix mix_ = nullptr;
-    std::chrono::steady_clock::time_point opened_;
+    // The silent device's clock: the time it has played, and when it was
+    // last moved on.
+    std::chrono::steady_clock::duration silent_played_{};
+    std::chrono::steady_clock::time_point silent_moved_;
     double asked_ = 0;  // when heard() was last asked, on the steady clock
 
     std::mutex mutex_;     // guards what follows: the SDL device's thread hands over

@@ -98,7 +98,7 @@ void stream_take_heard(std::vector<TimedSync>& due) {
     const size_t before = due.size();
     {
         std::lock_guard lock(stream.mutex);
-        take_heard_syncs(stream.queued, heard, due);
+        take_heard_syncs(stream.queued, heard, static_cast<uint64_t>(stream.format.rate), due);
     }
     for (size_t i = before; i < due.size(); ++i) host_audio_note_sync(SyncStage::heard, due[i]);
 }
