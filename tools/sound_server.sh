@@ -2,6 +2,13 @@
 # with a null sink: sourced, not run. They add every process they start to
 # the caller's $pids, which the caller ends.
 
+# stop_started: ends every process in $pids and waits for each (for the
+# caller's clean-up at exit).
+stop_started() {
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+}
+
 # wait_for WHAT COMMAND...: runs COMMAND until it succeeds, for up to 10 s;
 # then says WHAT, shows the server's log and exits 1.
 wait_for() {

@@ -11,8 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <new>
+
+#include "platform/desktop/uncaught_exception.h"
 
 namespace {
 
@@ -27,8 +27,6 @@ constexpr int escape_sequence_ms = 30;
 // The most one read of the keys takes in: a paste of any size goes through
 // in a few display frames, and memory stays bounded.
 constexpr size_t read_limit = 1 << 20;
-// The show cannot go on (like a failure of the sound kit).
-constexpr int exit_cannot_go_on = 255;
 
 termios saved_mode;
 volatile sig_atomic_t raw_active = 0;
@@ -121,19 +119,7 @@ void on_continue(int) {
 // abort.
 [[noreturn]] void on_terminate() {
     restore_now();
-    if (std::exception_ptr error = std::current_exception()) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::bad_alloc&) {
-            std::fputs("demo: cannot go on: out of memory\n", stderr);
-        } catch (const std::exception& exception) {
-            std::fprintf(stderr, "demo: cannot go on: %s\n", exception.what());
-        } catch (...) {
-            std::fputs("demo: cannot go on: an unexpected error\n", stderr);
-        }
-    }
-    std::fflush(stdout);
-    std::_Exit(exit_cannot_go_on);
+    exit_on_uncaught_exception();
 }
 
 // The input ends with an ESC, or an ESC and one byte, whose sequence may

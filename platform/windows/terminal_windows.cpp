@@ -10,16 +10,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <new>
 
 #include "platform/desktop/terminal.h"
+#include "platform/desktop/uncaught_exception.h"
 
 namespace {
 
 constexpr char show_screen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char hide_screen[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
-constexpr int exit_cannot_go_on = 255;
 // How long closing the console may wait for the show to end; Windows ends
 // the process itself a few seconds after the close.
 constexpr DWORD close_wait_ms = 4000;
@@ -74,19 +72,7 @@ BOOL WINAPI on_control(DWORD event) {
 
 [[noreturn]] void on_terminate() {
     restore_now();
-    if (std::exception_ptr error = std::current_exception()) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::bad_alloc&) {
-            std::fputs("demo: cannot go on: out of memory\n", stderr);
-        } catch (const std::exception& exception) {
-            std::fprintf(stderr, "demo: cannot go on: %s\n", exception.what());
-        } catch (...) {
-            std::fputs("demo: cannot go on: an unexpected error\n", stderr);
-        }
-    }
-    std::fflush(stdout);
-    std::_Exit(exit_cannot_go_on);
+    exit_on_uncaught_exception();
 }
 
 void append_utf8(std::string& bytes, wchar_t c) {

@@ -42,8 +42,7 @@ work=$(mktemp -d)
 chmod 700 "$work"
 pids=""
 cleanup() {
-    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
-    for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+    stop_started
     rm -rf "$work"
 }
 trap cleanup EXIT

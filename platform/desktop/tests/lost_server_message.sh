@@ -19,8 +19,7 @@ pids=""
 tmux_() { env -u TMUX tmux -S "$work/tmux.socket" -f /dev/null "$@"; }
 cleanup() {
     tmux_ kill-server 2>/dev/null
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    for pid in $pids; do wait "$pid" 2>/dev/null; done
+    stop_started
     rm -rf "$work"
 }
 trap cleanup EXIT

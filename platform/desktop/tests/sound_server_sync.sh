@@ -30,8 +30,7 @@ work=$(mktemp -d)
 chmod 700 "$work"
 pids=""
 cleanup() {
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    for pid in $pids; do wait "$pid" 2>/dev/null; done
+    stop_started
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -3,24 +3,12 @@
 // Without sound the show runs on the display's clock to its closing screen.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  browsers, displayRate, launch, openPage, readSyncLog, runCapture, serve, tempDir, webDir,
+  browsers, displayRate, launch, openPage, readSyncLog, runCapture, servedChromium, tempDir, webDir,
 } from './harness.mjs';
 
-let server;
-let base;
-let chromium;
-
-before(async () => {
-  ({ server, base } = await serve());
-  chromium = await launch();
-});
-
-after(async () => {
-  await chromium?.close();
-  server?.close();
-});
+const site = servedChromium();
 
 const state = () => ({
   phase: window.demo.phase,
@@ -34,7 +22,7 @@ const state = () => ({
 });
 
 test('a page opened as a file says to open it through a web server', { timeout: 60000 }, async () => {
-  const { page, errors } = await openPage(chromium, `file://${path.join(webDir, 'index.html')}`);
+  const { page, errors } = await openPage(site.browser, `file://${path.join(webDir, 'index.html')}`);
   await page.waitForFunction(() => window.demo.phase !== 'loading', { timeout: 10000 });
   const shown = await page.evaluate(state);
   await page.close();
@@ -49,13 +37,13 @@ test('a page opened as a file says to open it through a web server', { timeout: 
 // A file of the page that does not arrive.
 for (const file of ['demo.js.gz', 'demo.wasm.gz', 'demo.data.gz']) {
   test(`${file} failing to load gives a message and a reload`, { timeout: 60000 }, async () => {
-    const { page } = await openPage(chromium, 'about:blank');
+    const { page } = await openPage(site.browser, 'about:blank');
     await page.setRequestInterception(true);
     page.on('request', (request) => {
       if (request.url().endsWith(`/${file}`)) request.abort('connectionfailed');
       else request.continue();
     });
-    await page.goto(`${base}index.html`);
+    await page.goto(`${site.base}index.html`);
     await page.waitForFunction(() => window.demo.phase === 'failed' || window.demo.ready, { timeout: 30000 });
     const shown = await page.evaluate(state);
     await page.close();
@@ -89,7 +77,7 @@ test('sound refused without a gesture: the page offers a way on, and a real clic
   { timeout: 90000 }, async () => {
     const strict = await launch({ args: ['--autoplay-policy=document-user-activation-required'] });
     try {
-      const { page, errors } = await openPage(strict, `${base}index.html`);
+      const { page, errors } = await openPage(strict, `${site.base}index.html`);
       await waitUnactivated(page, 'window.demo.ready', 30000);
       // A click the browser does not count as the user's.
       await evaluateUnactivated(page, 'document.getElementById("start").click()');
@@ -121,7 +109,7 @@ test('a sound output that never starts: the page offers to play without sound', 
     Object.defineProperty(AudioContext.prototype, 'state', { get: () => 'suspended' });
     AudioContext.prototype.resume = () => new Promise(() => {});
   });
-  const { page, errors } = await openPage(chromium, `${base}index.html`, { setup });
+  const { page, errors } = await openPage(site.browser, `${site.base}index.html`, { setup });
   await page.waitForFunction(() => window.demo.ready, { timeout: 30000 });
   const clickedAt = Date.now();
   await page.click('#start');
@@ -145,7 +133,7 @@ if (browsers().includes('firefox')) {
     // output to start.
     const firefox = await launch({ browser: 'firefox', env: { PULSE_SERVER: 'unix:/nonexistent/pulse' } });
     try {
-      const { page, errors } = await openPage(firefox, `${base}index.html`);
+      const { page, errors } = await openPage(firefox, `${site.base}index.html`);
       await page.waitForFunction(() => window.demo.ready, { timeout: 30000 });
       await page.click('#start');
       await page.waitForFunction(() => window.demo.phase !== 'starting', { timeout: 10000 });
@@ -179,7 +167,7 @@ test('without a sound output the show plays on the display clock to its closing 
         };
       });
     };
-    const { page, errors } = await openPage(chromium, `${base}index.html`, { setup });
+    const { page, errors } = await openPage(site.browser, `${site.base}index.html`, { setup });
     await page.waitForFunction(() => window.demo.ready, { timeout: 30000 });
     await page.click('#start');
     const shown = await page.evaluate(state);

@@ -7,6 +7,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
 
@@ -202,3 +203,19 @@ export async function canvasPixels(page) {
 
 export const displayRate = 125875 / 1796;
 export const mixRate = 44100;
+
+// For a test file that needs the page served and a headless Chromium: both
+// start before its tests and end after them. The object's `base` (the
+// page's address) and `browser` are set once the tests run.
+export function servedChromium() {
+  const site = { server: null, base: null, browser: null };
+  before(async () => {
+    ({ server: site.server, base: site.base } = await serve());
+    site.browser = await launch();
+  });
+  after(async () => {
+    await site.browser?.close();
+    site.server?.close();
+  });
+  return site;
+}

@@ -2,26 +2,14 @@
 // controls, Start focused so that Enter starts the show, and the gentler
 // flashes check box following the system's reduced-motion setting.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launch, openPage, serve } from './harness.mjs';
+import { test } from 'node:test';
+import { openPage, servedChromium } from './harness.mjs';
 
-let server;
-let base;
-let browser;
-
-before(async () => {
-  ({ server, base } = await serve());
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const site = servedChromium();
 
 test('the start screen says what the show is, warns of flashing light, and Enter starts it',
   { timeout: 60000 }, async () => {
-    const { page, errors } = await openPage(browser, `${base}index.html`);
+    const { page, errors } = await openPage(site.browser, `${site.base}index.html`);
     await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
     const screen = await page.evaluate(() => ({
       text: document.getElementById('intro').innerText,
@@ -62,7 +50,7 @@ for (const { motion, query, checked } of gentleCases) {
         await page.setViewport({ width: 800, height: 600 });
         await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: motion }]);
       };
-      const { page, errors } = await openPage(browser, `${base}index.html${query}`, { setup });
+      const { page, errors } = await openPage(site.browser, `${site.base}index.html${query}`, { setup });
       await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
       const box = await page.evaluate(() => ({
         checked: document.getElementById('gentle').checked,
@@ -91,7 +79,7 @@ for (const { width, height, ratio, across, down } of scaleCases) {
   test(`even pixels in a ${width}x${height} window at ${ratio} device pixels a pixel: ` +
     `${across ? `${across}x${down} device pixels a VGA pixel` : 'the filled picture'}`, { timeout: 60000 }, async () => {
     const setup = (page) => page.setViewport({ width, height, deviceScaleFactor: ratio });
-    const { page, errors } = await openPage(browser, `${base}index.html?even=1`, { setup });
+    const { page, errors } = await openPage(site.browser, `${site.base}index.html?even=1`, { setup });
     await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
     const shown = await page.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();

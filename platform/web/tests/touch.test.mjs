@@ -2,23 +2,11 @@
 // portrait window and, as on an iPhone, no Fullscreen API. A tap ends the
 // show as Esc does, and nothing throws.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { KnownDevices } from 'puppeteer-core';
-import { launch, openPage, runCapture, serve } from './harness.mjs';
+import { openPage, runCapture, servedChromium } from './harness.mjs';
 
-let server;
-let base;
-let browser;
-
-before(async () => {
-  ({ server, base } = await serve());
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const site = servedChromium();
 
 // An iPhone's screen and touch input, its browser without full screen for
 // a page's elements.
@@ -39,7 +27,7 @@ async function phone(page) {
 test('on a phone a tap ends the show, the hints are for touch, and there is no full screen button',
   { timeout: 120000 }, async () => {
     const closing = runCapture(['--max-frames', '1']);
-    const { page, errors } = await openPage(browser, `${base}index.html`, { setup: phone });
+    const { page, errors } = await openPage(site.browser, `${site.base}index.html`, { setup: phone });
     await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
     const screen = await page.evaluate(() => {
       const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none'
@@ -71,7 +59,7 @@ test('on a phone a tap ends the show, the hints are for touch, and there is no f
   });
 
 test('a mouse click on the show does not end it', { timeout: 120000 }, async () => {
-  const { page, errors } = await openPage(browser, `${base}index.html`);
+  const { page, errors } = await openPage(site.browser, `${site.base}index.html`);
   await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
   await page.click('#start');
   await page.waitForFunction(() => window.demo.frame > 70, { timeout: 20000 });
