@@ -48,11 +48,16 @@ deb: build
 	lintian --fail-on error --info $(BUILD)/vexalune_*.deb
 
 # The whole test suite again, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. It leaves out the runs that only repeat or measure whole
+# cycles (twenty cycles, the show's measurements): one cycle, in the cycle
+# digest test, already takes every path of the program under the
+# sanitizers, and the repeats would take most of CI's hour.
+SANITIZE_SKIP = ^(long_run\.twenty_cycles|show-measure-cycle)$$
 test-sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=$(WERROR) -DDEMO_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt ctest --output-on-failure -j $(JOBS)
+	cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt \
+		ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS,
 # starting from the seed corpora in fuzz/corpus.
