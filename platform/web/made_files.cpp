@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "tools/make_music/song.hpp"
-#include "tools/make_music/xm_module.hpp"
+#include "tools/make_music/song.h"
+#include "tools/make_music/xm_module.h"
 #include "tools/make_pictures/pictures.h"
 
 namespace {

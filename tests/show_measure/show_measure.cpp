@@ -24,15 +24,15 @@
 #include <string>
 #include <vector>
 
-#include "song.hpp"
 #include "sound_figures.h"
+#include "tools/make_music/song.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kPixels = 320 * 200;
-constexpr int kFramesPerSecond = 70;  // one second of display frames, rounded down
+constexpr int frames_per_second = 70;  // one second of display frames, rounded down
 
 // Relative luminance of an 8-bit sRGB component, linear 0..1.
 double linear(int c8) {
@@ -275,9 +275,9 @@ int main(int argc, char** argv) {
     // tunnel on the cycle's last sync. A scene's frames follow the frame in
     // which the one before it ended.
     std::vector<long> scene_end;
-    for (size_t s = 1; s < music::kSections.size(); ++s)
+    for (size_t s = 1; s < music::sections.size(); ++s)
         for (const Sync& y : syncs)
-            if (y.pattern == music::kSections[s].first_pattern && y.row == 0) {
+            if (y.pattern == music::sections[s].first_pattern && y.row == 0) {
                 scene_end.push_back(y.frame);
                 break;
             }
@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
         long most_at = 0;
         for (size_t i = 0; i < changes.size(); ++i) {
             size_t j = i;
-            while (j < changes.size() && changes[j] < changes[i] + kFramesPerSecond) ++j;
+            while (j < changes.size() && changes[j] < changes[i] + frames_per_second) ++j;
             if (j - i > most) most = j - i, most_at = changes[i];
         }
         std::printf("luminance changes in the cycle: %zu; busiest second from frame %ld\n", changes.size(), most_at);

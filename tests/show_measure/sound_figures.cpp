@@ -8,7 +8,7 @@
 namespace {
 
 constexpr double kGateDb = -60.0;
-constexpr int kBlock = 2048;  // 46 ms at 44.1 kHz
+constexpr int block_samples = 2048;  // 46 ms at 44.1 kHz
 
 double to_db(double power) { return 10.0 * std::log10(std::max(power, 1e-20)); }
 
@@ -58,23 +58,24 @@ SoundFigures measure_sound(const std::vector<int16_t>& stereo, int rate) {
 
     // Hann-windowed blocks, half overlapped: each block's centroid, and the
     // energy below and above 150 Hz over all of them.
-    std::vector<double> hann(kBlock);
-    for (int i = 0; i < kBlock; ++i) hann[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / kBlock);
-    const double bin_hz = static_cast<double>(rate) / kBlock;
+    std::vector<double> hann(block_samples);
+    for (int i = 0; i < block_samples; ++i)
+        hann[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / block_samples);
+    const double bin_hz = static_cast<double>(rate) / block_samples;
     std::vector<double> centroids;
     double low = 0.0, total = 0.0;
-    std::vector<std::complex<double>> spectrum(kBlock);
-    for (size_t at = 0; at + kBlock <= mono.size(); at += kBlock / 2) {
+    std::vector<std::complex<double>> spectrum(block_samples);
+    for (size_t at = 0; at + block_samples <= mono.size(); at += block_samples / 2) {
         double power = 0.0;
-        for (int i = 0; i < kBlock; ++i) {
+        for (int i = 0; i < block_samples; ++i) {
             const double v = mono[at + static_cast<size_t>(i)];
             power += v * v;
             spectrum[static_cast<size_t>(i)] = v * hann[static_cast<size_t>(i)];
         }
-        if (to_db(power / kBlock) < kGateDb) continue;
+        if (to_db(power / block_samples) < kGateDb) continue;
         fft(spectrum);
         double weighted = 0.0, power_sum = 0.0;
-        for (int k = 1; k < kBlock / 2; ++k) {
+        for (int k = 1; k < block_samples / 2; ++k) {
             const double power = std::norm(spectrum[static_cast<size_t>(k)]);
             const double hz = k * bin_hz;
             weighted += hz * power;

@@ -11,21 +11,21 @@
 #include <iostream>
 #include <string>
 
-#include "choreography.hpp"
-#include "song.hpp"
-#include "timeline.hpp"
-#include "xm_module.hpp"
+#include "tools/make_music/choreography.h"
+#include "tools/make_music/song.h"
+#include "tools/make_music/timeline.h"
+#include "tools/make_music/xm_module.h"
 
 namespace {
 
-constexpr double kDisplayFramesPerSecond = 70.086;
+constexpr double display_frames_per_second = 70.086;
 
 void print_choreography(const xm::Module& module) {
     std::printf("%8s %7s %5s %7s %3s %5s  %-10s %s\n", "seconds", "frame", "order", "pattern", "row", "value", "scene",
                 "why");
     for (const music::PlacedCue& cue : music::placed_cues()) {
         const double t = music::seconds_at(module, cue.pattern, cue.row);
-        std::printf("%8.3f %7.0f %5d %7d %3d  0x%02X  %-10s %s\n", t, t * kDisplayFramesPerSecond, cue.pattern,
+        std::printf("%8.3f %7.0f %5d %7d %3d  0x%02X  %-10s %s\n", t, t * display_frames_per_second, cue.pattern,
                     module.orders.at(static_cast<std::size_t>(cue.pattern)), cue.row, cue.value,
                     music::scene_name(cue.scene), cue.why);
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int sample_rate = 44100;
 
 void put_u16(std::ofstream& out, std::uint16_t v) {
     const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         std::cerr << "xm-render: cannot load " << argv[1] << "\n";
         return 1;
     }
-    if (xmp_start_player(ctx, kRate, 0) != 0) {
+    if (xmp_start_player(ctx, sample_rate, 0) != 0) {
         std::cerr << "xm-render: cannot start the player\n";
         return 1;
     }
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
     put_u32(out, 16);
     put_u16(out, 1);
     put_u16(out, 2);
-    put_u32(out, kRate);
-    put_u32(out, kRate * 4);
+    put_u32(out, sample_rate);
+    put_u32(out, sample_rate * 4);
     put_u16(out, 4);
     put_u16(out, 16);
     out.write("data", 4);
@@ -76,6 +76,6 @@ int main(int argc, char** argv) {
         std::cerr << "xm-render: cannot write " << argv[2] << "\n";
         return 1;
     }
-    std::printf("%.3f s, sample peak %d of 32767\n", static_cast<double>(pcm.size() / 2) / kRate, peak);
+    std::printf("%.3f s, sample peak %d of 32767\n", static_cast<double>(pcm.size() / 2) / sample_rate, peak);
     return 0;
 }

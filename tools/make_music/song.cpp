@@ -1,4 +1,6 @@
-#include "song.hpp"
+// The song: its chords, melodies and grooves, and the patterns composed
+// from them section by section.
+#include "tools/make_music/song.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "choreography.hpp"
-#include "synth.hpp"
+#include "tools/make_music/choreography.h"
+#include "tools/make_music/synth.h"
 
 namespace music {
 namespace {
 
 // Note names as a tracker shows them: "C-4", "G#5"; C-4 is note 49.
 constexpr std::uint8_t note(const char* s) {
-    constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-    int n = kSemitone[s[0] - 'A'] + (s[1] == '#' ? 1 : 0);
+    constexpr int semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    int n = semitone[s[0] - 'A'] + (s[1] == '#' ? 1 : 0);
     return static_cast<std::uint8_t>((s[2] - '0') * 12 + n + 1);
 }
 
@@ -24,70 +26,72 @@ struct Chord {
     std::array<std::uint8_t, 3> pad;  // voicing around middle C, close to its neighbours
 };
 
-constexpr Chord kAm{note("A-2"), {note("A-3"), note("C-4"), note("E-4")}};
-constexpr Chord kF{note("F-2"), {note("A-3"), note("C-4"), note("F-4")}};
-constexpr Chord kC{note("C-3"), {note("G-3"), note("C-4"), note("E-4")}};
-constexpr Chord kG{note("G-2"), {note("G-3"), note("B-3"), note("D-4")}};
-constexpr Chord kEm{note("E-2"), {note("G-3"), note("B-3"), note("E-4")}};
-constexpr Chord kDm{note("D-2"), {note("A-3"), note("D-4"), note("F-4")}};
-constexpr Chord kE{note("E-2"), {note("G#3"), note("B-3"), note("E-4")}};
-constexpr Chord kBb{note("A#2"), {note("A#3"), note("D-4"), note("F-4")}};
+constexpr Chord a_minor{note("A-2"), {note("A-3"), note("C-4"), note("E-4")}};
+constexpr Chord f_major{note("F-2"), {note("A-3"), note("C-4"), note("F-4")}};
+constexpr Chord c_major{note("C-3"), {note("G-3"), note("C-4"), note("E-4")}};
+constexpr Chord g_major{note("G-2"), {note("G-3"), note("B-3"), note("D-4")}};
+constexpr Chord e_minor{note("E-2"), {note("G-3"), note("B-3"), note("E-4")}};
+constexpr Chord d_minor{note("D-2"), {note("A-3"), note("D-4"), note("F-4")}};
+constexpr Chord e_major{note("E-2"), {note("G#3"), note("B-3"), note("E-4")}};
+constexpr Chord b_flat_major{note("A#2"), {note("A#3"), note("D-4"), note("F-4")}};
 
 using Progression = std::array<Chord, 4>;  // one chord per bar of a 64-row pattern
-constexpr Progression kMain{kAm, kF, kC, kG};
-constexpr Progression kSecond{kF, kG, kEm, kAm};
-constexpr Progression kFloating{kDm, kAm, kF, kE};
-constexpr Progression kStabs{kAm, kAm, kF, kG};
-constexpr Progression kRiser{kF, kG, kF, kG};
-constexpr Progression kLake{kF, kC, kBb, kG};     // the breakdown's turn to the major, with a flat seventh
-constexpr Progression kEnding{kF, kG, kAm, kAm};  // the last two bars are one chord, struck and left to ring
+constexpr Progression main_chords{a_minor, f_major, c_major, g_major};
+constexpr Progression second_chords{f_major, g_major, e_minor, a_minor};
+constexpr Progression floating_chords{d_minor, a_minor, f_major, e_major};
+constexpr Progression stab_chords{a_minor, a_minor, f_major, g_major};
+constexpr Progression riser_chords{f_major, g_major, f_major, g_major};
+constexpr Progression lake_chords{f_major, c_major, b_flat_major,
+                                  g_major};  // the breakdown's turn to the major, with a flat seventh
+constexpr Progression ending_chords{f_major, g_major, a_minor,
+                                    a_minor};  // the last two bars are one chord, struck and left to ring
 
 // Melodies, one string per bar of 16 rows: a note, "..." to hold, "===" for key off.
 using Melody = std::array<const char*, 4>;
 
-constexpr Melody kThemeA{
+constexpr Melody theme_a{
     "A-5 ... ... C-6 ... ... E-6 ... D-6 ... C-6 ... B-5 ... C-6 ...",
     "A-5 ... ... ... ... ... F-5 ... A-5 ... C-6 ... A-5 ... ... ...",
     "G-5 ... ... C-6 ... ... E-6 ... G-6 ... E-6 ... D-6 ... C-6 ...",
     "D-6 ... ... ... B-5 ... ... ... G-5 ... ... ... B-5 ... D-6 ...",
 };
-constexpr Melody kThemeAnswer{
+constexpr Melody theme_answer{
     "A-5 ... ... C-6 ... ... E-6 ... D-6 ... C-6 ... B-5 ... C-6 ...",
     "A-5 ... ... ... ... ... F-5 ... A-5 ... C-6 ... F-6 ... E-6 ...",
     "E-6 ... ... G-6 ... ... E-6 ... C-6 ... ... ... D-6 ... E-6 ...",
     "D-6 ... ... ... ... ... ... ... === ... G-5 ... A-5 ... B-5 ...",
 };
-constexpr Melody kThemeB{
+constexpr Melody theme_b{
     "C-6 ... A-5 ... C-6 ... F-6 ... E-6 ... C-6 ... A-5 ... C-6 ...",
     "D-6 ... B-5 ... D-6 ... G-6 ... F-6 ... D-6 ... B-5 ... D-6 ...",
     "E-6 ... ... B-5 ... ... G-5 ... B-5 ... E-6 ... D-6 ... B-5 ...",
     "C-6 ... ... ... B-5 ... ... ... A-5 ... ... ... ... ... === ...",
 };
-constexpr Melody kThemeBAnswer{
+constexpr Melody theme_b_answer{
     "C-6 ... A-5 ... C-6 ... F-6 ... E-6 ... C-6 ... A-5 ... C-6 ...",
     "D-6 ... B-5 ... D-6 ... G-6 ... A-6 ... G-6 ... F-6 ... D-6 ...",
     "E-6 ... ... G-6 ... ... B-6 ... A-6 ... G-6 ... E-6 ... D-6 ...",
     "E-6 ... ... ... ... ... ... ... ... ... ... ... === ... ... ...",
 };
-constexpr Melody kDawnBells{
+constexpr Melody dawn_bells{
     "E-5 ... ... ... ... ... ... ... A-5 ... ... ... ... ... ... ...",
     "C-6 ... ... ... B-5 ... ... ... A-5 ... ... ... ... ... ... ...",
     "G-5 ... ... ... ... ... ... ... C-6 ... ... ... E-6 ... ... ...",
     "D-6 ... ... ... ... ... ... ... B-5 ... ... ... ... ... ... ...",
 };
-constexpr Melody kFloatingBells{
+constexpr Melody floating_bells{
     "F-5 ... ... ... A-5 ... ... ... D-6 ... ... ... C-6 ... ... ...",
     "E-5 ... ... ... A-5 ... ... ... C-6 ... ... ... B-5 ... ... ...",
     "A-5 ... ... ... C-6 ... ... ... F-6 ... ... ... E-6 ... ... ...",
     "G#5 ... ... ... B-5 ... ... ... E-6 ... ... ... D-6 ... ... ...",
 };
-constexpr Melody kFloatingLead{
+constexpr Melody floating_lead{
     "D-6 ... ... ... ... ... E-6 ... F-6 ... ... ... E-6 ... D-6 ...",
     "C-6 ... ... ... ... ... ... ... A-5 ... B-5 ... C-6 ... E-6 ...",
     "F-6 ... ... ... ... ... E-6 ... D-6 ... ... ... C-6 ... A-5 ...",
     "B-5 ... ... ... ... ... ... ... G#5 ... ... ... === ... ... ...",
 };
-constexpr Melody kStabLead{
+constexpr Melody stab_lead{
     "E-6 ... ... ... ... ... C-6 ... ... ... ... ... A-5 ... ... ...",
     "E-6 ... ... ... ... ... C-6 ... ... ... ... ... B-5 ... C-6 ...",
     "A-6 ... ... ... ... ... F-6 ... ... ... ... ... C-6 ... ... ...",
@@ -95,7 +99,7 @@ constexpr Melody kStabLead{
 };
 
 // The breakdown: the lead alone, low and slow, gliding between close notes.
-constexpr Melody kLakeLead{
+constexpr Melody lake_lead{
     "C-6 ... ... ... ... ... A-5 ... ... ... ... ... F-5 ... G-5 ...",
     "E-5 ... ... ... ... ... ... ... ... ... G-5 ... C-6 ... D-6 ...",
     "D-6 ... ... ... ... ... C-6 ... ... ... A#5 ... ... ... A-5 ...",
@@ -104,38 +108,38 @@ constexpr Melody kLakeLead{
 
 // The final chorus's own lines, a counter-melody an octave under the themes, played a whole tone
 // up with the rest of the tunnel's music.
-constexpr Melody kFinalDrop{
+constexpr Melody final_drop{
     "A-4 ... ... ... C-5 ... ... ... E-5 ... ... ... A-5 ... G-5 ...",
     "F-5 ... ... ... ... ... E-5 ... C-5 ... ... ... A-4 ... C-5 ...",
     "E-5 ... ... ... G-5 ... ... ... C-6 ... ... ... B-5 ... G-5 ...",
     "D-5 ... ... ... ... ... ... ... B-4 ... ... ... D-5 ... G-5 ...",
 };
-constexpr Melody kFinalAnswer{
+constexpr Melody final_answer{
     "A-5 ... ... ... G-5 ... E-5 ... ... ... D-5 ... E-5 ... ... ...",
     "C-5 ... ... ... A-4 ... ... ... F-5 ... ... ... E-5 ... C-5 ...",
     "G-5 ... ... ... ... ... ... ... E-5 ... G-5 ... C-6 ... ... ...",
     "B-5 ... ... ... A-5 ... G-5 ... D-5 ... ... ... === ... ... ...",
 };
-constexpr Melody kFinalB{
+constexpr Melody final_b{
     "C-5 ... ... F-5 ... ... A-5 ... ... ... G-5 ... F-5 ... ... ...",
     "D-5 ... ... G-5 ... ... B-5 ... ... ... A-5 ... G-5 ... ... ...",
     "E-5 ... ... ... ... ... B-5 ... ... ... G-5 ... E-5 ... ... ...",
     "A-5 ... ... ... ... ... ... ... C-6 ... ... ... B-5 ... A-5 ...",
 };
-constexpr Melody kFinalBAnswer{
+constexpr Melody final_b_answer{
     "F-5 ... ... ... A-5 ... C-6 ... ... ... A-5 ... F-5 ... ... ...",
     "G-5 ... ... ... B-5 ... D-6 ... ... ... B-5 ... G-5 ... ... ...",
     "B-5 ... ... ... ... ... G-5 ... E-5 ... ... ... G-5 ... B-5 ...",
     "C-6 ... ... ... ... ... ... ... ... ... ... ... === ... ... ...",
 };
-constexpr Melody kFinalLast{
+constexpr Melody final_last{
     "E-5 ... A-5 ... ... ... C-6 ... ... ... B-5 ... A-5 ... E-5 ...",
     "F-5 ... ... ... A-5 ... ... ... C-6 ... ... ... A-5 ... F-5 ...",
     "G-5 ... ... ... C-6 ... ... ... E-6 ... ... ... D-6 ... C-6 ...",
     "D-6 ... ... ... ... ... ... ... B-5 ... ... ... G-5 ... B-5 ...",
 };
 // Two bars lead into the last chord, which is struck on its own.
-constexpr Melody kFinalEnding{
+constexpr Melody final_ending{
     "C-6 ... ... ... A-5 ... ... ... F-5 ... ... ... A-5 ... C-6 ...",
     "D-6 ... ... ... B-5 ... ... ... G-5 ... ... ... B-5 ... ... ...",
     "=== ... ... ... ... ... ... ... ... ... ... ... ... ... ... ...",
@@ -151,35 +155,35 @@ struct Groove {
     const char* hats;
     const char* hats_answer;
 };
-constexpr Groove kNoDrums{nullptr, nullptr, nullptr, nullptr};
-constexpr Groove kHatsOnly{nullptr, nullptr, "..o...o...o...o.", "..o...o...o.-.o."};
-constexpr Groove kKickAndHats{"X...X...X...X...", nullptr, "..H...H...H...H.", "..H...H...H.-.H-"};
-constexpr Groove kFourToTheFloor{"X...X...X...X...", "....X.......X...", "-.H...H.-.H...H.", "-.H...H.-.H.-.Hh"};
-constexpr Groove kHalfTime{"X.........X.....", "........X.......", "o...o.o.o...o...", "o...o...o.o.o-o-"};
-constexpr Groove kHeartbeat{"o.........-.....", nullptr, "........-.......", "....-.......-..."};
-constexpr Groove kDrive{"X...X...X...X..o", "....X.......X...", "-.H...H.-.H...H.", "-.H...H.-.H.-oHh"};
+constexpr Groove no_drums{nullptr, nullptr, nullptr, nullptr};
+constexpr Groove hats_only{nullptr, nullptr, "..o...o...o...o.", "..o...o...o.-.o."};
+constexpr Groove kick_and_hats{"X...X...X...X...", nullptr, "..H...H...H...H.", "..H...H...H.-.H-"};
+constexpr Groove four_to_the_floor{"X...X...X...X...", "....X.......X...", "-.H...H.-.H...H.", "-.H...H.-.H.-.Hh"};
+constexpr Groove half_time{"X.........X.....", "........X.......", "o...o.o.o...o...", "o...o...o.o.o-o-"};
+constexpr Groove heartbeat{"o.........-.....", nullptr, "........-.......", "....-.......-..."};
+constexpr Groove drive{"X...X...X...X..o", "....X.......X...", "-.H...H.-.H...H.", "-.H...H.-.H.-oHh"};
 
-constexpr const char* kSnareRoll = "o.o.o.x.x.xxxxXX";
-constexpr const char* kKickUnderRoll = "X...X...X...X.X.";
+constexpr const char* snare_roll = "o.o.o.x.x.xxxxXX";
+constexpr const char* kick_under_roll = "X...X...X...X.X.";
 // The last bar of a phrase without a roll: the backbeat with a pickup into the next phrase.
-constexpr const char* kSnareFill = "....X.......X.ox";
+constexpr const char* snare_fill = "....X.......X.ox";
 
 // Bass bars: r = root, o = octave up, f = fifth, '.' = nothing.
-constexpr const char* kOffbeatBass = "..r...r...r...o.";
-constexpr const char* kRollingBass = "r..o..r..r.o..r.";
-constexpr const char* kGallopBass = "r.r..ro...r..rf.";
-constexpr const char* kHeldBass = "r.........o.....";
+constexpr const char* offbeat_bass = "..r...r...r...o.";
+constexpr const char* rolling_bass = "r..o..r..r.o..r.";
+constexpr const char* gallop_bass = "r.r..ro...r..rf.";
+constexpr const char* held_bass = "r.........o.....";
 
 // Arpeggio orders over the pad voicing an octave up; 3 is the lowest note an octave higher, '.'
 // a rest that lets the last note ring.
-constexpr const char* kArpUp = "0.2.1.3.0.2.3.1.";
-constexpr const char* kArpWave = "0..1..2.3..2.1..";
+constexpr const char* arp_up = "0.2.1.3.0.2.3.1.";
+constexpr const char* arp_wave = "0..1..2.3..2.1..";
 // Under a melody the arpeggio steps back to a few notes a bar, leaving the lead the room.
-constexpr const char* kArpUnderLead = "0...2.1...3.2...";
+constexpr const char* arp_under_lead = "0...2.1...3.2...";
 
-constexpr const char* kStabRhythm = "X.....X.....X.x.";
+constexpr const char* stab_rhythm = "X.....X.....X.x.";
 
-enum class Fill { None, SnareRoll };
+enum class Fill { none, snare_roll };
 
 // What plays in one 64-row pattern. Patterns with a special shape get extra work in compose().
 struct PatternPlan {
@@ -197,85 +201,101 @@ struct PatternPlan {
     bool crash;
 };
 
-using synth::kBell;
-using synth::kLead;
-using synth::kSawLead;
-using synth::kSoftLead;
-constexpr int kUp = 2;  // the final chorus is a whole tone higher
+using synth::instrument_bell;
+using synth::instrument_lead;
+using synth::instrument_saw_lead;
+using synth::instrument_soft_lead;
+constexpr int final_lift = 2;  // the final chorus is a whole tone higher
 
 // The arrangement, pattern by pattern.
-const PatternPlan kPlan[kPatternCount] = {
+const PatternPlan pattern_plans[song_pattern_count] = {
     // intro
-    {"dawn", kMain, 0, kNoDrums, nullptr, true, false, nullptr, &kDawnBells, kBell, Fill::None, false},
-    {"arpeggio", kMain, 0, kHatsOnly, nullptr, true, false, kArpUp, nullptr, kLead, Fill::None, true},
-    {"kick", kMain, 0, kKickAndHats, kOffbeatBass, true, false, kArpUp, nullptr, kLead, Fill::None, true},
-    {"groove", kMain, 0, kFourToTheFloor, kOffbeatBass, true, false, kArpWave, &kDawnBells, kBell, Fill::None, true},
-    {"theme", kMain, 0, kFourToTheFloor, kOffbeatBass, true, false, kArpUp, &kThemeA, kLead, Fill::SnareRoll, true},
-    {"riser", kRiser, 0, kNoDrums, nullptr, true, false, kArpUp, nullptr, kLead, Fill::None, true},
+    {"dawn", main_chords, 0, no_drums, nullptr, true, false, nullptr, &dawn_bells, instrument_bell, Fill::none, false},
+    {"arpeggio", main_chords, 0, hats_only, nullptr, true, false, arp_up, nullptr, instrument_lead, Fill::none, true},
+    {"kick", main_chords, 0, kick_and_hats, offbeat_bass, true, false, arp_up, nullptr, instrument_lead, Fill::none,
+     true},
+    {"groove", main_chords, 0, four_to_the_floor, offbeat_bass, true, false, arp_wave, &dawn_bells, instrument_bell,
+     Fill::none, true},
+    {"theme", main_chords, 0, four_to_the_floor, offbeat_bass, true, false, arp_up, &theme_a, instrument_lead,
+     Fill::snare_roll, true},
+    {"riser", riser_chords, 0, no_drums, nullptr, true, false, arp_up, nullptr, instrument_lead, Fill::none, true},
     // rotozoomer
-    {"drop", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
-    {"drop answer", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeAnswer, kLead, Fill::SnareRoll,
-     true},
-    {"theme B", kSecond, 0, kFourToTheFloor, kRollingBass, true, false, kArpWave, &kThemeB, kLead, Fill::None, true},
-    {"theme B answer", kSecond, 0, kFourToTheFloor, kRollingBass, true, false, kArpWave, &kThemeBAnswer, kLead,
-     Fill::SnareRoll, false},
-    {"arpeggio break", kMain, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, nullptr, kLead, Fill::SnareRoll, true},
-    {"theme again", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
-    {"answer again", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeAnswer, kLead,
-     Fill::SnareRoll, false},
-    {"wind-down", kMain, 0, kFourToTheFloor, kRollingBass, true, false, kArpUp, &kThemeA, kLead, Fill::None, true},
+    {"drop", main_chords, 0, four_to_the_floor, rolling_bass, true, false, arp_up, &theme_a, instrument_lead,
+     Fill::none, true},
+    {"drop answer", main_chords, 0, four_to_the_floor, rolling_bass, true, false, arp_up, &theme_answer,
+     instrument_lead, Fill::snare_roll, true},
+    {"theme B", second_chords, 0, four_to_the_floor, rolling_bass, true, false, arp_wave, &theme_b, instrument_lead,
+     Fill::none, true},
+    {"theme B answer", second_chords, 0, four_to_the_floor, rolling_bass, true, false, arp_wave, &theme_b_answer,
+     instrument_lead, Fill::snare_roll, false},
+    {"arpeggio break", main_chords, 0, half_time, offbeat_bass, true, false, arp_wave, nullptr, instrument_lead,
+     Fill::snare_roll, true},
+    {"theme again", main_chords, 0, four_to_the_floor, rolling_bass, true, false, arp_up, &theme_a, instrument_lead,
+     Fill::none, true},
+    {"answer again", main_chords, 0, four_to_the_floor, rolling_bass, true, false, arp_up, &theme_answer,
+     instrument_lead, Fill::snare_roll, false},
+    {"wind-down", main_chords, 0, four_to_the_floor, rolling_bass, true, false, arp_up, &theme_a, instrument_lead,
+     Fill::none, true},
     // spinner
-    {"floating", kFloating, 0, kNoDrums, nullptr, true, false, nullptr, &kFloatingBells, kBell, Fill::None, false},
-    {"half-time", kFloating, 0, kHalfTime, kOffbeatBass, true, false, nullptr, &kFloatingBells, kBell, Fill::None,
-     true},
-    {"floating lead", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kSoftLead,
-     Fill::None, true},
-    {"floating answer", kFloating, 0, kHalfTime, kOffbeatBass, true, false, kArpWave, &kFloatingLead, kSoftLead,
-     Fill::None, false},
-    {"climb", kFloating, 0, kFourToTheFloor, kOffbeatBass, true, false, kArpUp, &kFloatingBells, kBell, Fill::SnareRoll,
-     true},
+    {"floating", floating_chords, 0, no_drums, nullptr, true, false, nullptr, &floating_bells, instrument_bell,
+     Fill::none, false},
+    {"half-time", floating_chords, 0, half_time, offbeat_bass, true, false, nullptr, &floating_bells, instrument_bell,
+     Fill::none, true},
+    {"floating lead", floating_chords, 0, half_time, offbeat_bass, true, false, arp_wave, &floating_lead,
+     instrument_soft_lead, Fill::none, true},
+    {"floating answer", floating_chords, 0, half_time, offbeat_bass, true, false, arp_wave, &floating_lead,
+     instrument_soft_lead, Fill::none, false},
+    {"climb", floating_chords, 0, four_to_the_floor, offbeat_bass, true, false, arp_up, &floating_bells,
+     instrument_bell, Fill::snare_roll, true},
     // still picture
-    {"stabs", kStabs, 0, kDrive, kGallopBass, false, true, nullptr, nullptr, kLead, Fill::None, true},
-    {"stabs and lead", kStabs, 0, kDrive, kGallopBass, false, true, kArpUp, &kStabLead, kLead, Fill::None, true},
-    {"breakdown", kLake, 0, kHeartbeat, kHeldBass, true, false, nullptr, &kLakeLead, kSoftLead, Fill::SnareRoll, true},
-    {"stab build", kStabs, 0, kDrive, kGallopBass, false, true, kArpUp, &kStabLead, kLead, Fill::SnareRoll, true},
+    {"stabs", stab_chords, 0, drive, gallop_bass, false, true, nullptr, nullptr, instrument_lead, Fill::none, true},
+    {"stabs and lead", stab_chords, 0, drive, gallop_bass, false, true, arp_up, &stab_lead, instrument_lead, Fill::none,
+     true},
+    {"breakdown", lake_chords, 0, heartbeat, held_bass, true, false, nullptr, &lake_lead, instrument_soft_lead,
+     Fill::snare_roll, true},
+    {"stab build", stab_chords, 0, drive, gallop_bass, false, true, arp_up, &stab_lead, instrument_lead,
+     Fill::snare_roll, true},
     // tunnel
-    {"final drop", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kFinalDrop, kSawLead, Fill::None, true},
-    {"final answer", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kFinalAnswer, kSawLead, Fill::SnareRoll,
-     true},
-    {"final B", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kFinalB, kSawLead, Fill::None, true},
-    {"final B answer", kSecond, kUp, kDrive, kGallopBass, true, false, kArpWave, &kFinalBAnswer, kSawLead,
-     Fill::SnareRoll, false},
-    {"final break", kMain, kUp, kHalfTime, kOffbeatBass, true, false, kArpWave, nullptr, kSawLead, Fill::SnareRoll,
-     true},
-    {"last theme", kMain, kUp, kDrive, kGallopBass, true, false, kArpUp, &kFinalLast, kSawLead, Fill::SnareRoll, true},
-    {"ending", kEnding, kUp, kDrive, kGallopBass, true, false, kArpUp, &kFinalEnding, kSawLead, Fill::None, true},
+    {"final drop", main_chords, final_lift, drive, gallop_bass, true, false, arp_up, &final_drop, instrument_saw_lead,
+     Fill::none, true},
+    {"final answer", main_chords, final_lift, drive, gallop_bass, true, false, arp_up, &final_answer,
+     instrument_saw_lead, Fill::snare_roll, true},
+    {"final B", second_chords, final_lift, drive, gallop_bass, true, false, arp_wave, &final_b, instrument_saw_lead,
+     Fill::none, true},
+    {"final B answer", second_chords, final_lift, drive, gallop_bass, true, false, arp_wave, &final_b_answer,
+     instrument_saw_lead, Fill::snare_roll, false},
+    {"final break", main_chords, final_lift, half_time, offbeat_bass, true, false, arp_wave, nullptr,
+     instrument_saw_lead, Fill::snare_roll, true},
+    {"last theme", main_chords, final_lift, drive, gallop_bass, true, false, arp_up, &final_last, instrument_saw_lead,
+     Fill::snare_roll, true},
+    {"ending", ending_chords, final_lift, drive, gallop_bass, true, false, arp_up, &final_ending, instrument_saw_lead,
+     Fill::none, true},
 };
 
 // Mixing levels (volume column, 0..64) per part. The weight sits in the kick, the bass and the
 // sub bass; the arpeggio, the pads and the stabs stay back so that the lead has the middle alone.
-constexpr int kKickLevel = 34;
-constexpr int kSnareLevel = 32;
-constexpr int kClapLevel = 15;
-constexpr int kRimLevel = 26;
-constexpr int kTomLevel = 40;
-constexpr int kHatLevel = 18;
-constexpr int kCrashLevel = 24;
-constexpr int kBassLevel = 36;
-constexpr int kSubLevel = 16;
-constexpr int kLeadLevel = 31;
-constexpr int kEchoLevel = 13;
-constexpr int kBellLevel = 34;
-constexpr int kArpLevel = 13;
-constexpr int kPadLevel = 22;
-constexpr int kStabLevel = 17;
-constexpr int kMasterPercent = 178;  // overall level, set for -15 LUFS without clipping
-constexpr int kEchoDelayRows = 3;    // a dotted eighth at this tempo
+constexpr int kick_volume = 34;
+constexpr int snare_volume = 32;
+constexpr int clap_volume = 15;
+constexpr int rim_volume = 26;
+constexpr int tom_volume = 40;
+constexpr int hat_volume = 18;
+constexpr int crash_volume = 24;
+constexpr int bass_volume = 36;
+constexpr int sub_volume = 16;
+constexpr int lead_volume = 31;
+constexpr int echo_volume = 13;
+constexpr int bell_volume = 34;
+constexpr int arp_volume = 13;
+constexpr int pad_volume = 22;
+constexpr int stab_volume = 17;
+constexpr int master_percent = 178;  // overall level, set for -15 LUFS without clipping
+constexpr int echo_delay_rows = 3;   // a dotted eighth at this tempo
 
 // The arc of the whole piece: each pattern's level in percent of the full mix. The dawn starts
 // low and the intro builds; the rotozoomer's drop is loud, the spinner floats well below it, the
 // still picture sits some 4 dB under the final chorus, and the tunnel is the peak.
-constexpr int kPatternGain[kPatternCount] = {
+constexpr int pattern_gain[song_pattern_count] = {
     42,  50,  60,  70,  80, 84,            // intro
     96,  96,  90,  92,  78, 96,  96,  90,  // rotozoomer
     58,  64,  68,  70,  78,                // spinner
@@ -292,32 +312,33 @@ struct Kit {
     bool clap;
 };
 Kit kit_of(int pattern) {
-    if (pattern >= 23) return {synth::kDeepKick, false, true};
-    if (pattern >= 19) return {synth::kDeepKick, false, false};
-    if (pattern >= 14) return {synth::kKick, pattern <= 17, false};
-    if (pattern == 8 || pattern == 9 || pattern == 11 || pattern == 12) return {synth::kKick, false, true};
-    return {synth::kKick, false, false};
+    if (pattern >= 23) return {synth::instrument_deep_kick, false, true};
+    if (pattern >= 19) return {synth::instrument_deep_kick, false, false};
+    if (pattern >= 14) return {synth::instrument_kick, pattern <= 17, false};
+    if (pattern == 8 || pattern == 9 || pattern == 11 || pattern == 12) return {synth::instrument_kick, false, true};
+    return {synth::instrument_kick, false, false};
 }
 
 // The dawn, the spinner's floating start and the lake's breakdown have the warm pad.
 std::uint8_t pad_of(int pattern) {
-    return pattern == 0 || pattern == 14 || pattern == 15 || pattern == 21 ? synth::kWarmPad : synth::kPad;
+    return pattern == 0 || pattern == 14 || pattern == 15 || pattern == 21 ? synth::instrument_warm_pad
+                                                                           : synth::instrument_pad;
 }
 
 // Hats and lead notes vary their weight within each beat, as a player's hand does.
-constexpr int kHatWeight[4] = {100, 72, 88, 64};
-constexpr int kLeadWeight[4] = {100, 84, 92, 80};
+constexpr int hat_weight[4] = {100, 72, 88, 64};
+constexpr int lead_weight[4] = {100, 84, 92, 80};
 
-constexpr std::uint8_t kEffectPortaUp = 0x01;
-constexpr std::uint8_t kEffectPortaDown = 0x02;
-constexpr std::uint8_t kEffectTonePorta = 0x03;
-constexpr std::uint8_t kEffectVibrato = 0x04;
-constexpr std::uint8_t kEffectPanning = 0x08;
-constexpr std::uint8_t kEffectVolumeSlide = 0x0A;
-constexpr std::uint8_t kLeadPan = synth::kLeadPanning;  // also the lead sample's own, kept on glides
-constexpr std::uint8_t kEchoPan = 0xC8;
-constexpr std::uint8_t kPadPans[3] = {0x30, 0x80, 0xD0};
-constexpr std::uint8_t kArpPans[2] = {0x48, 0xB8};  // the arpeggio steps from side to side
+constexpr std::uint8_t effect_porta_up = 0x01;
+constexpr std::uint8_t effect_porta_down = 0x02;
+constexpr std::uint8_t effect_tone_porta = 0x03;
+constexpr std::uint8_t effect_vibrato = 0x04;
+constexpr std::uint8_t effect_panning = 0x08;
+constexpr std::uint8_t effect_volume_slide = 0x0A;
+constexpr std::uint8_t lead_pan = synth::lead_panning;  // also the lead sample's own, kept on glides
+constexpr std::uint8_t echo_pan = 0xC8;
+constexpr std::uint8_t pad_pans[3] = {0x30, 0x80, 0xD0};
+constexpr std::uint8_t arp_pans[2] = {0x48, 0xB8};  // the arpeggio steps from side to side
 
 int level(char c) {
     switch (c) {
@@ -346,7 +367,7 @@ std::vector<std::string> tokens(const char* bar) {
         t.clear();
         if (*c == '\0') break;
     }
-    if (out.size() != kRowsPerBar) throw std::logic_error(std::string("melody bar is not 16 rows: ") + bar);
+    if (out.size() != rows_per_bar) throw std::logic_error(std::string("melody bar is not 16 rows: ") + bar);
     return out;
 }
 
@@ -358,46 +379,46 @@ public:
              std::uint8_t effect = 0, std::uint8_t param = 0) {
         xm::Cell& c = module_.patterns.at(static_cast<std::size_t>(pattern)).at(row, channel);
         c.note = note;
-        c.instrument = note == xm::kKeyOff ? 0 : instrument;
-        const int gain = kPatternGain[static_cast<std::size_t>(pattern)];
-        c.volume = note == xm::kKeyOff
+        c.instrument = note == xm::key_off ? 0 : instrument;
+        const int gain = pattern_gain[static_cast<std::size_t>(pattern)];
+        c.volume = note == xm::key_off
                        ? 0
-                       : static_cast<std::uint8_t>(0x10 + std::clamp(volume * kMasterPercent * gain / 10000, 0, 64));
+                       : static_cast<std::uint8_t>(0x10 + std::clamp(volume * master_percent * gain / 10000, 0, 64));
         c.effect = effect;
         c.param = param;
     }
 
     void drum_bar(int pattern, int bar, const char* line, int channel, std::uint8_t instrument, int scale) {
         if (line == nullptr) return;
-        for (int i = 0; i < kRowsPerBar; ++i) {
+        for (int i = 0; i < rows_per_bar; ++i) {
             const char c = line[i];
             if (c == '.') continue;
             std::uint8_t ins = instrument;
-            if (c == 'H' || c == 'h') ins = synth::kOpenHat;
-            const int weight = channel == kHatChannel ? kHatWeight[i % 4] : 100;
-            put(pattern, bar * kRowsPerBar + i, channel, note("C-4"), ins, level(c) * scale * weight / 6400);
-            if (channel == kSnareChannel && c == 'X' && kit_of(pattern).clap)
-                put(pattern, bar * kRowsPerBar + i, kPercChannel, note("C-4"), synth::kClap, kClapLevel);
+            if (c == 'H' || c == 'h') ins = synth::instrument_open_hat;
+            const int weight = channel == hat_channel ? hat_weight[i % 4] : 100;
+            put(pattern, bar * rows_per_bar + i, channel, note("C-4"), ins, level(c) * scale * weight / 6400);
+            if (channel == snare_channel && c == 'X' && kit_of(pattern).clap)
+                put(pattern, bar * rows_per_bar + i, perc_channel, note("C-4"), synth::instrument_clap, clap_volume);
         }
     }
 
     void drums(int pattern, const Groove& g, int first_bar, int bars, Fill fill) {
         for (int bar = first_bar; bar < first_bar + bars; ++bar) {
             const bool last = bar == first_bar + bars - 1;
-            const bool roll = last && fill == Fill::SnareRoll;
-            const char* snare = g.snare && last && bars == 4 ? kSnareFill : g.snare;
+            const bool roll = last && fill == Fill::snare_roll;
+            const char* snare = g.snare && last && bars == 4 ? snare_fill : g.snare;
             const Kit kit = kit_of(pattern);
             // The deep kick carries more low end than the short one and is set lower to match.
-            const int kick_level = kit.kick == synth::kDeepKick ? kKickLevel * 4 / 5 : kKickLevel;
-            drum_bar(pattern, bar, roll && g.kick ? kKickUnderRoll : g.kick, kKickChannel, kit.kick, kick_level);
+            const int kick_level = kit.kick == synth::instrument_deep_kick ? kick_volume * 4 / 5 : kick_volume;
+            drum_bar(pattern, bar, roll && g.kick ? kick_under_roll : g.kick, kick_channel, kit.kick, kick_level);
             if (kit.rim_backbeat && !roll)
-                drum_bar(pattern, bar, snare, kPercChannel, synth::kRim, kRimLevel);
+                drum_bar(pattern, bar, snare, perc_channel, synth::instrument_rim, rim_volume);
             else
-                drum_bar(pattern, bar, roll ? kSnareRoll : snare, kSnareChannel, synth::kSnare, kSnareLevel);
+                drum_bar(pattern, bar, roll ? snare_roll : snare, snare_channel, synth::instrument_snare, snare_volume);
             // The hats rest under a roll, and answer on the odd bars.
             if (!roll)
-                drum_bar(pattern, bar, bar % 2 == 1 ? g.hats_answer : g.hats, kHatChannel, synth::kClosedHat,
-                         kHatLevel);
+                drum_bar(pattern, bar, bar % 2 == 1 ? g.hats_answer : g.hats, hat_channel, synth::instrument_closed_hat,
+                         hat_volume);
         }
     }
 
@@ -405,7 +426,7 @@ public:
         if (line == nullptr) return;
         for (int bar = first_bar; bar < first_bar + bars; ++bar) {
             const int root = p[static_cast<std::size_t>(bar)].root + transpose;
-            for (int i = 0; i < kRowsPerBar; ++i) {
+            for (int i = 0; i < rows_per_bar; ++i) {
                 int n = 0;
                 switch (line[i]) {
                     case 'r': n = root; break;
@@ -413,12 +434,12 @@ public:
                     case 'f': n = root + 7; break;
                     default: continue;
                 }
-                put(pattern, bar * kRowsPerBar + i, kBassChannel, static_cast<std::uint8_t>(n), synth::kBass,
-                    kBassLevel);
+                put(pattern, bar * rows_per_bar + i, bass_channel, static_cast<std::uint8_t>(n), synth::instrument_bass,
+                    bass_volume);
                 // The sub bass holds the root under each half bar where the bass strikes it.
                 if ((i == 0 || i == 8 || (line[0] == '.' && i == 2)) && line[i] == 'r')
-                    put(pattern, bar * kRowsPerBar + i, kSubChannel, static_cast<std::uint8_t>(root), synth::kSubBass,
-                        kSubLevel);
+                    put(pattern, bar * rows_per_bar + i, sub_channel, static_cast<std::uint8_t>(root),
+                        synth::instrument_sub_bass, sub_volume);
             }
         }
     }
@@ -429,8 +450,8 @@ public:
             for (int v = 0; v < 3; ++v) {
                 const int n = p[static_cast<std::size_t>(bar)].pad[static_cast<std::size_t>(v)] + transpose;
                 if (pad_sounding_[v] == n) continue;
-                put(pattern, bar * kRowsPerBar, kPadChannel1 + v, static_cast<std::uint8_t>(n), pad_of(pattern),
-                    kPadLevel, kEffectPanning, kPadPans[v]);
+                put(pattern, bar * rows_per_bar, pad_channel_1 + v, static_cast<std::uint8_t>(n), pad_of(pattern),
+                    pad_volume, effect_panning, pad_pans[v]);
                 pad_sounding_[v] = n;
             }
     }
@@ -438,37 +459,37 @@ public:
     void release_pads(int pattern, int row) {
         for (int v = 0; v < 3; ++v) {
             if (pad_sounding_[v] == 0) continue;
-            put(pattern, row, kPadChannel1 + v, xm::kKeyOff, 0, 0);
+            put(pattern, row, pad_channel_1 + v, xm::key_off, 0, 0);
             pad_sounding_[v] = 0;
         }
     }
 
     void stabs(int pattern, const Progression& p, int transpose, int first_bar, int bars) {
         for (int bar = first_bar; bar < first_bar + bars; ++bar)
-            for (int i = 0; i < kRowsPerBar; ++i) {
-                const int lvl = level(kStabRhythm[i]);
+            for (int i = 0; i < rows_per_bar; ++i) {
+                const int lvl = level(stab_rhythm[i]);
                 if (lvl == 0) continue;
                 for (int v = 0; v < 3; ++v) {
                     const int n = p[static_cast<std::size_t>(bar)].pad[static_cast<std::size_t>(v)] + 12 + transpose;
-                    put(pattern, bar * kRowsPerBar + i, kPadChannel1 + v, static_cast<std::uint8_t>(n), synth::kStab,
-                        kStabLevel * lvl / 64, kEffectPanning, kPadPans[v]);
+                    put(pattern, bar * rows_per_bar + i, pad_channel_1 + v, static_cast<std::uint8_t>(n),
+                        synth::instrument_stab, stab_volume * lvl / 64, effect_panning, pad_pans[v]);
                 }
             }
         for (int& n : pad_sounding_) n = 0;  // the pad voices have been taken over
     }
 
     void arpeggio(int pattern, const Progression& p, int transpose, const char* order, int first_bar, int bars,
-                  int volume = kArpLevel) {
+                  int volume = arp_volume) {
         if (order == nullptr) return;
         for (int bar = first_bar; bar < first_bar + bars; ++bar) {
             const auto& voicing = p[static_cast<std::size_t>(bar)].pad;
-            for (int i = 0; i < kRowsPerBar; ++i) {
+            for (int i = 0; i < rows_per_bar; ++i) {
                 if (order[i] == '.') continue;
                 const int k = order[i] - '0';
                 const int n = (k == 3 ? voicing[0] + 12 : voicing[static_cast<std::size_t>(k)]) + 12 + transpose;
                 const int accent = i % 4 == 0 ? 8 : 0;
-                put(pattern, bar * kRowsPerBar + i, kArpChannel, static_cast<std::uint8_t>(n), synth::kArp,
-                    volume + accent, kEffectPanning, kArpPans[(i / 2) % 2]);
+                put(pattern, bar * rows_per_bar + i, arp_channel, static_cast<std::uint8_t>(n), synth::instrument_arp,
+                    volume + accent, effect_panning, arp_pans[(i / 2) % 2]);
             }
         }
     }
@@ -478,8 +499,8 @@ public:
     // note resets the panning to the sample's own, which is the lead's place), and a note held
     // for six rows or more gets a vibrato that sets in after three; the bell is struck plainly.
     void melody(int pattern, const Melody& m, int transpose, std::uint8_t instrument, int first_bar, int bars) {
-        const bool lead = instrument != synth::kBell;
-        const int volume = lead ? kLeadLevel : kBellLevel;
+        const bool lead = instrument != synth::instrument_bell;
+        const int volume = lead ? lead_volume : bell_volume;
         const int rows = pattern_rows(pattern);
         // Every token of the phrase in order, so that a note knows its neighbours across bars.
         std::vector<std::string> line;
@@ -489,24 +510,24 @@ public:
         for (int i = 0; i < static_cast<int>(line.size()); ++i) {
             const std::string& t = line[static_cast<std::size_t>(i)];
             if (t == "...") continue;
-            const int row = first_bar * kRowsPerBar + i;
+            const int row = first_bar * rows_per_bar + i;
             const bool off = t == "===";
-            const std::uint8_t n = off ? xm::kKeyOff : static_cast<std::uint8_t>(note(t.c_str()) + transpose);
+            const std::uint8_t n = off ? xm::key_off : static_cast<std::uint8_t>(note(t.c_str()) + transpose);
             int held = 1;
             while (i + held < static_cast<int>(line.size()) && line[static_cast<std::size_t>(i + held)] == "...")
                 ++held;
             const bool glide =
                 lead && !off && row - previous_row <= 2 && previous_note != 0 && std::abs(n - previous_note) <= 2;
-            const std::uint8_t effect = glide ? kEffectTonePorta : kEffectPanning;
-            const std::uint8_t param = glide ? 0x0C : kLeadPan;
-            put(pattern, row, kLeadChannel, n, instrument, volume * kLeadWeight[row % 4] / 100, effect, param);
+            const std::uint8_t effect = glide ? effect_tone_porta : effect_panning;
+            const std::uint8_t param = glide ? 0x0C : lead_pan;
+            put(pattern, row, lead_channel, n, instrument, volume * lead_weight[row % 4] / 100, effect, param);
             // Only notes that ring long enough get an echo; on quick notes it would only smear.
-            if (row + kEchoDelayRows < rows && (off || held >= 3))
-                put(pattern, row + kEchoDelayRows, kEchoChannel, n, instrument, kEchoLevel * volume / kLeadLevel,
-                    kEffectPanning, kEchoPan);
+            if (row + echo_delay_rows < rows && (off || held >= 3))
+                put(pattern, row + echo_delay_rows, echo_channel, n, instrument, echo_volume * volume / lead_volume,
+                    effect_panning, echo_pan);
             if (lead && !off && held >= 6)
                 for (int k = 3; k < held && row + k < rows; ++k)
-                    effect_only(pattern, row + k, kLeadChannel, kEffectVibrato, k == 3 ? 0x54 : 0x00);
+                    effect_only(pattern, row + k, lead_channel, effect_vibrato, k == 3 ? 0x54 : 0x00);
             previous_note = off ? 0 : n;
             previous_row = row;
         }
@@ -523,18 +544,18 @@ public:
     // Pad voices slide down in volume, a little on every third row from `row` for `rows` rows.
     void fade_pads(int pattern, int row, int rows) {
         for (int r = row; r < row + rows; r += 3)
-            for (int v = 0; v < 3; ++v) effect_only(pattern, r, kPadChannel1 + v, kEffectVolumeSlide, 0x01);
+            for (int v = 0; v < 3; ++v) effect_only(pattern, r, pad_channel_1 + v, effect_volume_slide, 0x01);
     }
 
     // Toms falling over the last rows before `end`, one every other row: a fill into what follows.
     void tom_fill(int pattern, int end) {
         const char* notes[4] = {"G-4", "E-4", "C-4", "A-3"};
         for (int k = 0; k < 4; ++k)
-            put(pattern, end - 8 + 2 * k, kPercChannel, note(notes[k]), synth::kTom, kTomLevel - 4 + 3 * k);
+            put(pattern, end - 8 + 2 * k, perc_channel, note(notes[k]), synth::instrument_tom, tom_volume - 4 + 3 * k);
     }
 
-    void crash(int pattern, int row, int volume = kCrashLevel) {
-        put(pattern, row, kCrashChannel, note("C-4"), synth::kCrash, volume);
+    void crash(int pattern, int row, int volume = crash_volume) {
+        put(pattern, row, crash_channel, note("C-4"), synth::instrument_crash, volume);
     }
 
 private:
@@ -545,7 +566,7 @@ private:
 }  // namespace
 
 const Section& section_of(Scene scene) {
-    for (const Section& s : kSections)
+    for (const Section& s : sections)
         if (s.scene == scene) return s;
     throw std::invalid_argument("unknown scene");
 }
@@ -555,34 +576,34 @@ const char* scene_name(Scene scene) { return section_of(scene).name; }
 xm::Module compose(bool with_sync) {
     xm::Module m;
     m.name = "vexalun4";
-    m.channels = kChannelCount;
-    m.default_speed = kSpeed;
-    m.default_tempo = kTempo;
+    m.channels = song_channel_count;
+    m.default_speed = song_speed;
+    m.default_tempo = song_tempo;
     m.restart_position = 0;  // the show's next cycle starts on the intro again
-    for (int p = 0; p < kPatternCount; ++p) {
-        m.patterns.emplace_back(pattern_rows(p), kChannelCount);
+    for (int p = 0; p < song_pattern_count; ++p) {
+        m.patterns.emplace_back(pattern_rows(p), song_channel_count);
         m.orders.push_back(static_cast<std::uint8_t>(p));
     }
     m.instruments = synth::make_instruments();
 
     Composer c(m);
-    for (int p = 0; p < kPatternCount; ++p) {
-        const PatternPlan& plan = kPlan[p];
-        const int bars = pattern_rows(p) / kRowsPerBar;
+    for (int p = 0; p < song_pattern_count; ++p) {
+        const PatternPlan& plan = pattern_plans[p];
+        const int bars = pattern_rows(p) / rows_per_bar;
         const int t = plan.transpose;
         int lead_bars = bars;
         int groove_bars = bars;
-        if (p == 13) groove_bars = lead_bars = 2;                 // wind-down: the band stops halfway
-        if (p == kPatternCount - 1) groove_bars = lead_bars = 2;  // ending: the last half is one chord
+        if (p == 13) groove_bars = lead_bars = 2;                      // wind-down: the band stops halfway
+        if (p == song_pattern_count - 1) groove_bars = lead_bars = 2;  // ending: the last half is one chord
 
         c.drums(p, plan.groove, 0, groove_bars, plan.fill);
         c.bass(p, plan.chords, t, plan.bass, 0, groove_bars);
         if (plan.pads) c.pads(p, plan.chords, t, 0, bars);
         if (plan.stabs) c.stabs(p, plan.chords, t, 0, bars);
-        const char* arp = plan.arp != nullptr && plan.lead != nullptr && plan.lead_instrument != synth::kBell
-                              ? kArpUnderLead
+        const char* arp = plan.arp != nullptr && plan.lead != nullptr && plan.lead_instrument != synth::instrument_bell
+                              ? arp_under_lead
                               : plan.arp;
-        c.arpeggio(p, plan.chords, t, arp, 0, groove_bars, p >= 1 && p <= 2 ? kArpLevel - 4 : kArpLevel);
+        c.arpeggio(p, plan.chords, t, arp, 0, groove_bars, p >= 1 && p <= 2 ? arp_volume - 4 : arp_volume);
         if (plan.lead) c.melody(p, *plan.lead, t, plan.lead_instrument, 0, lead_bars);
         if (plan.crash) c.crash(p, 0);
     }
@@ -591,55 +612,60 @@ xm::Module compose(bool with_sync) {
     for (int i = 0; i < 32; ++i) {
         const bool sixteenths = i >= 16;
         if (!sixteenths && i % 2 == 1) continue;
-        c.put(kIntroRiserPattern, i, kSnareChannel, note("C-4"), synth::kSnare, 20 + i * kSnareLevel / 40);
+        c.put(intro_riser_pattern, i, snare_channel, note("C-4"), synth::instrument_snare, 20 + i * snare_volume / 40);
     }
-    for (int i = 16; i < 32; i += 4) c.put(kIntroRiserPattern, i, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
+    for (int i = 16; i < 32; i += 4)
+        c.put(intro_riser_pattern, i, kick_channel, note("C-4"), synth::instrument_kick, kick_volume);
     // and in its last bar each arpeggio note bends upward in the rest after it.
-    for (int i = 16; i < 32; ++i) c.effect_only(kIntroRiserPattern, i, kArpChannel, kEffectPortaUp, 0x06);
+    for (int i = 16; i < 32; ++i) c.effect_only(intro_riser_pattern, i, arp_channel, effect_porta_up, 0x06);
 
     // Toms lead into the logo's zoom, the theme's return, the still picture, the tunnel and the
     // final chorus's last theme.
-    c.tom_fill(kIntroRiserPattern, 32);
+    c.tom_fill(intro_riser_pattern, 32);
     for (int p : {10, 18, 22, 27}) c.tom_fill(p, 64);
 
     // The spinner's swing starts on a crash halfway through the half-time groove.
     c.crash(15, 32);
 
     // Wind-down: a crash as the drums stop, the lead holds on while the picture fades to black.
-    c.crash(13, 32, kCrashLevel + 8);
-    c.put(13, 32, kKickChannel, note("C-4"), synth::kKick, kKickLevel);
-    c.put(13, 32, kLeadChannel, note("A-5"), synth::kLead, kLeadLevel, kEffectPanning, kLeadPan);
-    c.put(13, 35, kEchoChannel, note("A-5"), synth::kLead, kEchoLevel, kEffectPanning, kEchoPan);
-    c.put(13, 56, kLeadChannel, xm::kKeyOff, 0, 0);
-    c.put(13, 59, kEchoChannel, xm::kKeyOff, 0, 0);
+    c.crash(13, 32, crash_volume + 8);
+    c.put(13, 32, kick_channel, note("C-4"), synth::instrument_kick, kick_volume);
+    c.put(13, 32, lead_channel, note("A-5"), synth::instrument_lead, lead_volume, effect_panning, lead_pan);
+    c.put(13, 35, echo_channel, note("A-5"), synth::instrument_lead, echo_volume, effect_panning, echo_pan);
+    c.put(13, 56, lead_channel, xm::key_off, 0, 0);
+    c.put(13, 59, echo_channel, xm::key_off, 0, 0);
     c.fade_pads(13, 44, 16);
     c.release_pads(13, 60);
 
     // Ending: the last chord struck once with the deep kick, the sub and a crash, the bass diving
     // as it dies, the lead holding with vibrato, the pads sliding down; the sound dies away within
     // the last beat of the song, as the tunnel cuts to black, before the intro's quiet pads.
-    const int last = kPatternCount - 1;
-    constexpr int kHit = 32;
-    const std::uint8_t root = static_cast<std::uint8_t>(note("A-2") + kUp);
-    const std::uint8_t top = static_cast<std::uint8_t>(note("A-5") + kUp);
-    c.crash(last, kHit, kCrashLevel + 6);
-    c.put(last, kHit, kKickChannel, note("C-4"), synth::kDeepKick, kKickLevel);
-    c.put(last, kHit, kSubChannel, root, synth::kSubBass, kSubLevel);
-    c.put(last, kHit, kBassChannel, root, synth::kBass, kBassLevel);
-    for (int r = kHit + 1; r < kHit + 8; ++r) c.effect_only(last, r, kBassChannel, kEffectPortaDown, 0x03);
-    c.put(last, kHit, kLeadChannel, top, synth::kSawLead, kLeadLevel, kEffectPanning, kLeadPan);
-    for (int r = kHit + 3; r < kHit + 22; ++r) c.effect_only(last, r, kLeadChannel, kEffectVibrato, 0x54);
-    c.put(last, kHit + kEchoDelayRows, kEchoChannel, top, synth::kSawLead, kEchoLevel, kEffectPanning, kEchoPan);
-    for (int r = kHit + 6; r < kHit + 22; r += 2) c.effect_only(last, r, kLeadChannel, kEffectVolumeSlide, 0x02);
-    c.put(last, kHit + 22, kLeadChannel, xm::kKeyOff, 0, 0);
-    c.put(last, kHit + 22 + kEchoDelayRows, kEchoChannel, xm::kKeyOff, 0, 0);
-    c.fade_pads(last, kHit + 6, 22);
-    c.release_pads(last, kHit + 28);
+    const int last = song_pattern_count - 1;
+    constexpr int last_hit_row = 32;
+    const std::uint8_t root = static_cast<std::uint8_t>(note("A-2") + final_lift);
+    const std::uint8_t top = static_cast<std::uint8_t>(note("A-5") + final_lift);
+    c.crash(last, last_hit_row, crash_volume + 6);
+    c.put(last, last_hit_row, kick_channel, note("C-4"), synth::instrument_deep_kick, kick_volume);
+    c.put(last, last_hit_row, sub_channel, root, synth::instrument_sub_bass, sub_volume);
+    c.put(last, last_hit_row, bass_channel, root, synth::instrument_bass, bass_volume);
+    for (int r = last_hit_row + 1; r < last_hit_row + 8; ++r)
+        c.effect_only(last, r, bass_channel, effect_porta_down, 0x03);
+    c.put(last, last_hit_row, lead_channel, top, synth::instrument_saw_lead, lead_volume, effect_panning, lead_pan);
+    for (int r = last_hit_row + 3; r < last_hit_row + 22; ++r)
+        c.effect_only(last, r, lead_channel, effect_vibrato, 0x54);
+    c.put(last, last_hit_row + echo_delay_rows, echo_channel, top, synth::instrument_saw_lead, echo_volume,
+          effect_panning, echo_pan);
+    for (int r = last_hit_row + 6; r < last_hit_row + 22; r += 2)
+        c.effect_only(last, r, lead_channel, effect_volume_slide, 0x02);
+    c.put(last, last_hit_row + 22, lead_channel, xm::key_off, 0, 0);
+    c.put(last, last_hit_row + 22 + echo_delay_rows, echo_channel, xm::key_off, 0, 0);
+    c.fade_pads(last, last_hit_row + 6, 22);
+    c.release_pads(last, last_hit_row + 28);
 
     if (with_sync)
         for (const PlacedCue& cue : placed_cues()) {
-            xm::Cell& cell = m.patterns.at(static_cast<std::size_t>(cue.pattern)).at(cue.row, kSyncChannel);
-            cell.effect = xm::kEffectSync;
+            xm::Cell& cell = m.patterns.at(static_cast<std::size_t>(cue.pattern)).at(cue.row, sync_channel);
+            cell.effect = xm::effect_sync;
             cell.param = cue.value;
         }
     return m;

@@ -1,4 +1,6 @@
-#include "synth.hpp"
+// The instruments, synthesised into XM samples from sines, noise and
+// their harmonics, the same on every machine.
+#include "tools/make_music/synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,34 +9,34 @@
 namespace synth {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
 // Drum and one-shot samples are made at four times the base rate and played at C-4 with relative
 // note +24, so they sound at the rate they were made. Looped tones have a period of 128 frames
 // under the same relative note, which puts C-4 at 261.3 Hz, close to concert pitch.
-constexpr double kOneShotRate = 8363.0 * 4.0;
-constexpr int kRelativeNote = 24;
-constexpr int kPeriod = 128;
+constexpr double one_shot_rate = 8363.0 * 4.0;
+constexpr int tone_relative_note = 24;
+constexpr int period = 128;
 
 // 65536-entry sine table: loops of power-of-two length look up exact phases without interpolation.
-constexpr int kTableSize = 65536;
+constexpr int table_size = 65536;
 const std::vector<double>& sine_table() {
     static const std::vector<double> table = [] {
-        std::vector<double> t(kTableSize);
-        for (int i = 0; i < kTableSize; ++i) t[static_cast<std::size_t>(i)] = sine(2.0 * kPi * i / kTableSize);
+        std::vector<double> t(table_size);
+        for (int i = 0; i < table_size; ++i) t[static_cast<std::size_t>(i)] = sine(2.0 * pi * i / table_size);
         return t;
     }();
     return table;
 }
 
-double table_sine(std::uint64_t phase) { return sine_table()[phase & (kTableSize - 1)]; }
+double table_sine(std::uint64_t phase) { return sine_table()[phase & (table_size - 1)]; }
 
 // Harmonic amplitudes of the looped waveforms; h starts at 1.
 using Spectrum = double (*)(int h);
 double saw_spectrum(int h) { return 1.0 / h; }
 double soft_saw_spectrum(int h) { return (1.0 / h) / (1.0 + (h / 6.0) * (h / 6.0)); }
 double pulse_spectrum(int h) {  // 25 % pulse: 2/(h pi) * sin(pi h / 4)
-    return sine(kPi * h * 0.25) / h;
+    return sine(pi * h * 0.25) / h;
 }
 
 struct Voice {
@@ -47,7 +49,7 @@ struct Voice {
 // Additive synthesis of a seamless loop of `length` frames (a power of two up to 65536): every
 // partial completes a whole number of cycles, so the end joins the start without a click.
 std::vector<double> additive_loop(int length, const std::vector<Voice>& voices) {
-    const std::uint64_t step_unit = static_cast<std::uint64_t>(kTableSize / length);
+    const std::uint64_t step_unit = static_cast<std::uint64_t>(table_size / length);
     std::vector<double> out(static_cast<std::size_t>(length), 0.0);
     for (const Voice& v : voices)
         for (int h = 1; h <= v.harmonics; ++h) {
@@ -77,14 +79,14 @@ xm::Instrument looped(const std::string& name, int length, const std::vector<Voi
     xm::Instrument ins;
     ins.name = name;
     ins.sample.data = to_pcm(additive_loop(length, voices), 0.95);
-    ins.sample.loop = xm::Loop::Forward;
+    ins.sample.loop = xm::Loop::forward;
     ins.sample.loop_start = 0;
     ins.sample.loop_length = static_cast<std::uint32_t>(length);
-    ins.sample.relative_note = kRelativeNote;
+    ins.sample.relative_note = tone_relative_note;
     return ins;
 }
 
-// A low-pass sweep baked into a sample: the seamless loop `raw` (periods of kPeriod frames) is
+// A low-pass sweep baked into a sample: the seamless loop `raw` (periods of period frames) is
 // played through a resonant two-pole state-variable low-pass whose cutoff falls from `from` to
 // `to` harmonics of C-4 with time constant `tau` frames, and holds `to` from frame `sweep` on.
 // The sample is the sweep followed by one length of `raw` at the held cutoff: the filter has
@@ -103,7 +105,7 @@ std::vector<double> swept(const std::vector<double>& raw, const Sweep& sw) {
         const bool held = static_cast<int>(i) >= sw.sweep * 3 / 4;
         const double harmonic =
             held ? sw.to : sw.to + (sw.from - sw.to) * exponential(-static_cast<double>(i) / sw.tau);
-        const double f = 2.0 * sine(kPi * harmonic / kPeriod);
+        const double f = 2.0 * sine(pi * harmonic / period);
         const double x = raw[i % loop];
         low += f * band;
         const double high = x - low - sw.damping * band;
@@ -117,29 +119,29 @@ xm::Instrument swept_loop(const std::string& name, int length, const std::vector
     xm::Instrument ins;
     ins.name = name;
     ins.sample.data = to_pcm(swept(additive_loop(length, voices), sw), 0.95);
-    ins.sample.loop = xm::Loop::Forward;
+    ins.sample.loop = xm::Loop::forward;
     ins.sample.loop_start = static_cast<std::uint32_t>(sw.sweep);
     ins.sample.loop_length = static_cast<std::uint32_t>(length);
-    ins.sample.relative_note = kRelativeNote;
+    ins.sample.relative_note = tone_relative_note;
     return ins;
 }
 
 // A one-shot sound that rises from silence over its first half millisecond and whose last 10 ms
 // fade to silence, so that neither starting nor cutting it off makes a click.
 xm::Instrument one_shot(const std::string& name, std::vector<double> wave) {
-    const std::size_t attack = std::min(wave.size(), static_cast<std::size_t>(kOneShotRate * 0.0005));
+    const std::size_t attack = std::min(wave.size(), static_cast<std::size_t>(one_shot_rate * 0.0005));
     for (std::size_t i = 0; i < attack; ++i) wave[i] *= static_cast<double>(i) / static_cast<double>(attack);
-    const std::size_t tail = std::min(wave.size(), static_cast<std::size_t>(kOneShotRate * 0.010));
+    const std::size_t tail = std::min(wave.size(), static_cast<std::size_t>(one_shot_rate * 0.010));
     for (std::size_t i = 0; i < tail; ++i)
         wave[wave.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(tail);
     xm::Instrument ins;
     ins.name = name;
     ins.sample.data = to_pcm(wave, 0.95);
-    ins.sample.relative_note = kRelativeNote;
+    ins.sample.relative_note = tone_relative_note;
     return ins;
 }
 
-int frames(double seconds) { return static_cast<int>(seconds * kOneShotRate); }
+int frames(double seconds) { return static_cast<int>(seconds * one_shot_rate); }
 
 // Kick: a sine whose pitch falls from 170 Hz to 52 Hz, a short click, and a body that dies in
 // ~0.22 s, short enough to leave the bass its own low end between beats.
@@ -147,9 +149,9 @@ std::vector<double> kick() {
     std::vector<double> w(static_cast<std::size_t>(frames(0.26)));
     double phase = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / kOneShotRate;
+        const double t = static_cast<double>(i) / one_shot_rate;
         const double freq = 52.0 + 118.0 * exponential(-t / 0.025);
-        phase += 2.0 * kPi * freq / kOneShotRate;
+        phase += 2.0 * pi * freq / one_shot_rate;
         const double body = sine(phase) * exponential(-t / 0.07);
         const double click = t < 0.004 ? (1.0 - t / 0.004) * 0.5 : 0.0;
         double v = body + click * sine(phase * 7.0);
@@ -167,8 +169,8 @@ std::vector<double> snare() {
     double low = 0.0, previous = 0.0;
     double phase = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / kOneShotRate;
-        phase += 2.0 * kPi * (185.0 + 60.0 * exponential(-t / 0.01)) / kOneShotRate;
+        const double t = static_cast<double>(i) / one_shot_rate;
+        phase += 2.0 * pi * (185.0 + 60.0 * exponential(-t / 0.01)) / one_shot_rate;
         const double tone = sine(phase) * exponential(-t / 0.05);
         const double n = noise.next();
         low += (n - low) * 0.45;             // tame the very top
@@ -185,7 +187,7 @@ std::vector<double> hat(double seconds, double decay, std::uint32_t seed) {
     std::vector<double> w(static_cast<std::size_t>(frames(seconds)));
     double previous = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / kOneShotRate;
+        const double t = static_cast<double>(i) / one_shot_rate;
         const double n = noise.next();
         const double high = n - previous;
         previous = n;
@@ -200,12 +202,12 @@ std::vector<double> crash() {
     std::vector<double> w(static_cast<std::size_t>(frames(1.3)));
     double previous = 0.0, smooth = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / kOneShotRate;
+        const double t = static_cast<double>(i) / one_shot_rate;
         const double n = noise.next();
         smooth += (n - smooth) * 0.7;
         const double high = smooth - previous;
         previous = smooth;
-        const double shimmer = 1.0 + 0.3 * sine(2.0 * kPi * 7.0 * t);
+        const double shimmer = 1.0 + 0.3 * sine(2.0 * pi * 7.0 * t);
         w[i] = high * shimmer * exponential(-t / 0.45) * (t < 0.002 ? t / 0.002 : 1.0);
     }
     return w;
@@ -213,14 +215,14 @@ std::vector<double> crash() {
 
 // Bell: two-operator FM with an inharmonic modulator whose depth dies away faster than the tone.
 std::vector<double> bell() {
-    const double base = kOneShotRate / kPeriod;  // the pitch C-4 plays at
+    const double base = one_shot_rate / period;  // the pitch C-4 plays at
     std::vector<double> w(static_cast<std::size_t>(frames(1.6)));
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / kOneShotRate;
+        const double t = static_cast<double>(i) / one_shot_rate;
         const double index = 0.3 + 2.2 * exponential(-t / 0.18);
-        const double modulator = sine(2.0 * kPi * base * 3.5 * t);
-        const double carrier = sine(2.0 * kPi * base * t + index * modulator);
-        const double octave = 0.25 * sine(2.0 * kPi * base * 2.0 * t) * exponential(-t / 0.25);
+        const double modulator = sine(2.0 * pi * base * 3.5 * t);
+        const double carrier = sine(2.0 * pi * base * t + index * modulator);
+        const double octave = 0.25 * sine(2.0 * pi * base * 2.0 * t) * exponential(-t / 0.25);
         const double attack = t < 0.003 ? t / 0.003 : 1.0;
         w[i] = (carrier * exponential(-t / 0.55) + octave) * attack;
     }
@@ -232,9 +234,9 @@ std::vector<double> deep_kick() {
     std::vector<double> w(static_cast<std::size_t>(frames(0.42)));
     double phase = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / kOneShotRate;
+        const double t = static_cast<double>(i) / one_shot_rate;
         const double freq = 44.0 + 96.0 * exponential(-t / 0.035);
-        phase += 2.0 * kPi * freq / kOneShotRate;
+        phase += 2.0 * pi * freq / one_shot_rate;
         const double body = sine(phase) * exponential(-t / 0.14);
         const double click = t < 0.003 ? (1.0 - t / 0.003) * 0.3 : 0.0;
         double v = (body + click * sine(phase * 5.0)) * 3.0;
@@ -250,7 +252,7 @@ std::vector<double> clap() {
     std::vector<double> w(static_cast<std::size_t>(frames(0.22)));
     double low = 0.0, previous = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / kOneShotRate;
+        const double t = static_cast<double>(i) / one_shot_rate;
         const double n = noise.next();
         low += (n - low) * 0.3;
         const double band = low - previous;
@@ -269,9 +271,9 @@ std::vector<double> tom() {
     std::vector<double> w(static_cast<std::size_t>(frames(0.5)));
     double phase = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / kOneShotRate;
+        const double t = static_cast<double>(i) / one_shot_rate;
         const double freq = 98.0 + 32.0 * exponential(-t / 0.06);
-        phase += 2.0 * kPi * freq / kOneShotRate;
+        phase += 2.0 * pi * freq / one_shot_rate;
         w[i] = sine(phase) * exponential(-t / 0.16) + 0.15 * noise.next() * exponential(-t / 0.01);
     }
     return w;
@@ -281,8 +283,8 @@ std::vector<double> tom() {
 std::vector<double> rim() {
     std::vector<double> w(static_cast<std::size_t>(frames(0.08)));
     for (std::size_t i = 0; i < w.size(); ++i) {
-        const double t = static_cast<double>(i) / kOneShotRate;
-        w[i] = (sine(2.0 * kPi * 820.0 * t) + 0.6 * sine(2.0 * kPi * 1370.0 * t)) * exponential(-t / 0.012);
+        const double t = static_cast<double>(i) / one_shot_rate;
+        w[i] = (sine(2.0 * pi * 820.0 * t) + 0.6 * sine(2.0 * pi * 1370.0 * t)) * exponential(-t / 0.012);
     }
     return w;
 }
@@ -305,10 +307,10 @@ double Noise::next() {
 
 // sin by range reduction to [-pi/2, pi/2] and a Taylor series (error below 1e-11 there).
 double sine(double x) {
-    const double turns = std::floor(x / (2.0 * kPi) + 0.5);
-    x -= turns * 2.0 * kPi;  // now in [-pi, pi]
-    if (x > kPi / 2.0) x = kPi - x;
-    if (x < -kPi / 2.0) x = -kPi - x;
+    const double turns = std::floor(x / (2.0 * pi) + 0.5);
+    x -= turns * 2.0 * pi;  // now in [-pi, pi]
+    if (x > pi / 2.0) x = pi - x;
+    if (x < -pi / 2.0) x = -pi - x;
     const double x2 = x * x;
     double term = x, sum = x;
     for (int n = 1; n <= 8; ++n) {
@@ -320,10 +322,10 @@ double sine(double x) {
 
 // e^x as 2^k * e^r with |r| <= ln2/2; ldexp is exact.
 double exponential(double x) {
-    constexpr double kLn2 = 0.69314718055994530942;
+    constexpr double ln_2 = 0.69314718055994530942;
     if (x < -700.0) return 0.0;
-    const double k = std::floor(x / kLn2 + 0.5);
-    const double r = x - k * kLn2;
+    const double k = std::floor(x / ln_2 + 0.5);
+    const double r = x - k * ln_2;
     double term = 1.0, sum = 1.0;
     for (int n = 1; n <= 16; ++n) {
         term = term * r / n;
@@ -352,7 +354,7 @@ std::vector<xm::Instrument> make_instruments() {
     // low-pass closes over it, from the 20th harmonic to the 6th in about 0.1 s at A-2; the
     // held cutoff leaves the tone as soft as a saw rolled off above its 6th harmonic.
     xm::Instrument bass =
-        swept_loop("bass", 128 * kPeriod,
+        swept_loop("bass", 128 * period,
                    {{128, 28, soft_saw_spectrum, 0.7}, {129, 20, soft_saw_spectrum, 0.45}, {64, 1, saw_spectrum, 0.9}},
                    {6144, 20.0, 6.0, 1500.0, 0.55});
     bass.volume_envelope = envelope({{0, 64}, {3, 58}, {10, 36}, {20, 16}, {40, 0}});
@@ -360,11 +362,11 @@ std::vector<xm::Instrument> make_instruments() {
 
     // Lead: two detuned 25 % pulses, 128 and 129 cycles in one loop, for a slow chorus beat.
     xm::Instrument lead =
-        looped("lead", 128 * kPeriod,
+        looped("lead", 128 * period,
                {{128, 10, pulse_spectrum, 1.0}, {129, 10, pulse_spectrum, 0.8}, {256, 6, saw_spectrum, 0.15}});
     lead.volume_envelope = envelope({{0, 64}, {6, 54}, {30, 46}}, 2);
     lead.fadeout = 1800;
-    lead.sample.panning = kLeadPanning;
+    lead.sample.panning = lead_panning;
     lead.vibrato_type = 0;
     lead.vibrato_sweep = 40;
     lead.vibrato_depth = 3;
@@ -373,14 +375,14 @@ std::vector<xm::Instrument> make_instruments() {
     // Arpeggio: a plucked pulse whose width sweeps: a saw less the same saw one cycle sharper over
     // the loop, 64 and 65 cycles in 8192 frames, so the pulse narrows and widens four times a
     // second at C-4. A low-pass closes on each pluck, from the 16th harmonic to the 5th.
-    xm::Instrument arp = swept_loop("arp", 64 * kPeriod, {{64, 20, saw_spectrum, 1.0}, {65, 20, saw_spectrum, -1.0}},
+    xm::Instrument arp = swept_loop("arp", 64 * period, {{64, 20, saw_spectrum, 1.0}, {65, 20, saw_spectrum, -1.0}},
                                     {8192, 16.0, 5.0, 1800.0, 1.0});
     arp.volume_envelope = envelope({{0, 64}, {3, 44}, {12, 20}, {30, 6}, {48, 0}});
     arp.sample.panning = 104;  // the notes themselves step from side to side
 
     // Pad: three slightly detuned soft saws (255, 256 and 257 cycles), slow attack and release.
     xm::Instrument pad = looped(
-        "pad", 256 * kPeriod,
+        "pad", 256 * period,
         {{255, 14, soft_saw_spectrum, 1.0}, {256, 14, soft_saw_spectrum, 1.0}, {257, 14, soft_saw_spectrum, 1.0}});
     pad.volume_envelope = envelope({{0, 0}, {16, 64}, {60, 52}}, 2);
     pad.fadeout = 500;
@@ -389,7 +391,7 @@ std::vector<xm::Instrument> make_instruments() {
     b.sample.panning = 184;
 
     // Stab: a bright detuned saw chord hit with a fast decay.
-    xm::Instrument stab = looped("stab", 128 * kPeriod, {{128, 16, saw_spectrum, 1.0}, {129, 16, saw_spectrum, 1.0}});
+    xm::Instrument stab = looped("stab", 128 * period, {{128, 16, saw_spectrum, 1.0}, {129, 16, saw_spectrum, 1.0}});
     stab.volume_envelope = envelope({{0, 64}, {4, 44}, {12, 18}, {24, 0}});
 
     xm::Instrument dk = one_shot("deep kick", deep_kick());
@@ -401,33 +403,33 @@ std::vector<xm::Instrument> make_instruments() {
 
     // Sub bass: a plain sine, 64 cycles in the loop, so it sounds an octave under the note as the
     // bass's own sub-octave does; it follows the bass and carries the low end alone.
-    xm::Instrument sub = looped("sub bass", 128 * kPeriod, {{64, 1, saw_spectrum, 1.0}});
+    xm::Instrument sub = looped("sub bass", 128 * period, {{64, 1, saw_spectrum, 1.0}});
     sub.volume_envelope = envelope({{0, 64}, {8, 60}, {40, 44}, {90, 0}});
     sub.fadeout = 3000;
 
     // Soft lead: two triangles a few cents apart, a flute over the calm sections.
     xm::Instrument soft =
-        looped("soft lead", 128 * kPeriod, {{128, 9, triangle_spectrum, 1.0}, {129, 9, triangle_spectrum, 0.6}});
+        looped("soft lead", 128 * period, {{128, 9, triangle_spectrum, 1.0}, {129, 9, triangle_spectrum, 0.6}});
     soft.volume_envelope = envelope({{0, 0}, {3, 64}, {12, 52}, {40, 44}}, 3);
     soft.fadeout = 1200;
-    soft.sample.panning = kLeadPanning;
+    soft.sample.panning = lead_panning;
     soft.vibrato_sweep = 60;
     soft.vibrato_depth = 4;
     soft.vibrato_rate = 10;
 
     // Saw lead: two rounded saws, 128 and 129 cycles, for the final chorus's own melody.
     xm::Instrument saw =
-        looped("saw lead", 128 * kPeriod, {{128, 12, soft_saw_spectrum, 1.0}, {129, 12, soft_saw_spectrum, 0.7}});
+        looped("saw lead", 128 * period, {{128, 12, soft_saw_spectrum, 1.0}, {129, 12, soft_saw_spectrum, 0.7}});
     saw.volume_envelope = envelope({{0, 64}, {5, 56}, {30, 48}}, 2);
     saw.fadeout = 1500;
-    saw.sample.panning = kLeadPanning;
+    saw.sample.panning = lead_panning;
     saw.vibrato_sweep = 40;
     saw.vibrato_depth = 3;
     saw.vibrato_rate = 12;
 
     // Warm pad: three detuned warm tones, slower still than the pad.
     xm::Instrument warm =
-        looped("warm pad", 256 * kPeriod,
+        looped("warm pad", 256 * period,
                {{255, 3, warm_spectrum, 1.0}, {256, 3, warm_spectrum, 1.0}, {257, 3, warm_spectrum, 1.0}});
     warm.volume_envelope = envelope({{0, 0}, {24, 64}, {80, 56}}, 2);
     warm.fadeout = 400;

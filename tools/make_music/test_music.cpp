@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "song.hpp"
-#include "synth.hpp"
-#include "xm_module.hpp"
+#include "tools/make_music/song.h"
+#include "tools/make_music/synth.h"
+#include "tools/make_music/xm_module.h"
 
 #ifdef MAKE_MUSIC_HAVE_LIBXMP
 #include <xmp.h>
@@ -142,7 +142,7 @@ std::vector<std::uint8_t> build(bool with_sync) { return xm::serialize(music::co
 // ---------------------------------------------------------------------------------------------
 // Sync commands in playing order, with their times, as a module player delivers them.
 
-constexpr int kSyncEffect = 0x20;
+constexpr int sync_effect = 0x20;
 
 struct SyncEvent {
     double seconds;
@@ -167,7 +167,7 @@ Playback play(const ReadModule& m) {
                 const ReadCell& c = p.cells[static_cast<std::size_t>(r * m.channels + ch)];
                 if (c.effect == 0x0F && c.param != 0) (c.param < 0x20 ? speed : tempo) = c.param;
                 if (c.effect == 0x0E && (c.param >> 4) == 0xE) repeats = 1 + (c.param & 0xF);
-                if (c.effect == kSyncEffect && c.param != 0) sync = c.param;
+                if (c.effect == sync_effect && c.param != 0) sync = c.param;
             }
             for (int k = 0; k < repeats; ++k) {
                 if (sync != 0) out.events.push_back({t, o, r, sync});
@@ -183,7 +183,7 @@ Playback play(const ReadModule& m) {
 // A model of how the five scenes consume sync values, one pass and one frame step per display
 // frame. It records what each scene was made to do.
 
-constexpr double kFramesPerSecond = 70.086;
+constexpr double frames_per_second = 70.086;
 
 struct ShowLog {
     std::vector<int> ending_values;  // the value that ended each scene, in order
@@ -212,7 +212,7 @@ ShowLog run_show(const Playback& play, double start_offset_frames) {
     long frame = 0;
     bool overwrote_pending_freeze = false;
     auto deliver = [&] {
-        const double now = (static_cast<double>(frame) - start_offset_frames) / kFramesPerSecond;
+        const double now = (static_cast<double>(frame) - start_offset_frames) / frames_per_second;
         while (next < play.events.size() && play.events[next].seconds <= now) {
             if (sync == 5 || sync == 8) overwrote_pending_freeze = true;
             sync = play.events[next++].value;
@@ -226,7 +226,7 @@ ShowLog run_show(const Playback& play, double start_offset_frames) {
         log.ending_values.push_back(sync);
         log.scene_frames.push_back(static_cast<int>(frame - entered));
     };
-    const long limit = static_cast<long>((play.song_seconds + 5.0) * kFramesPerSecond);
+    const long limit = static_cast<long>((play.song_seconds + 5.0) * frames_per_second);
     deliver();
 
     // Intro: 64 frames of fade-in, then credits, then the zoom.
@@ -339,7 +339,7 @@ ShowLog run_show(const Playback& play, double start_offset_frames) {
         }
     }
     end_scene(entered);
-    log.cycle_end_seconds = (static_cast<double>(frame) - start_offset_frames) / kFramesPerSecond;
+    log.cycle_end_seconds = (static_cast<double>(frame) - start_offset_frames) / frames_per_second;
     return log;
 }
 
@@ -354,7 +354,7 @@ TEST(Module, ReadsBackAsAConsistentXm) {
     EXPECT_EQ(m.flags & 1, 1) << "linear frequency table";
     EXPECT_GE(m.channels, 8);
     EXPECT_EQ(m.restart, 0);
-    EXPECT_EQ(m.song_length, music::kPatternCount);
+    EXPECT_EQ(m.song_length, music::song_pattern_count);
     EXPECT_EQ(m.end_offset, file.size()) << "patterns, instruments and samples must add up to the file size";
 
     for (int o : m.orders) ASSERT_LT(o, static_cast<int>(m.patterns.size()));
@@ -393,10 +393,10 @@ TEST(Module, SameBytesOnEveryRunAndSyncOnlyInTheSyncCopy) {
         for (std::size_t i = 0; i < with.patterns[p].cells.size(); ++i) {
             const ReadCell& x = with.patterns[p].cells[i];
             const ReadCell& y = without.patterns[p].cells[i];
-            EXPECT_NE(y.effect, kSyncEffect);
-            if (x.effect == kSyncEffect) {
+            EXPECT_NE(y.effect, sync_effect);
+            if (x.effect == sync_effect) {
                 ++sync_cells;
-                EXPECT_EQ(static_cast<int>(i) % with.channels, static_cast<int>(music::kSyncChannel));
+                EXPECT_EQ(static_cast<int>(i) % with.channels, static_cast<int>(music::sync_channel));
                 EXPECT_EQ(x.note, 0) << "the sync channel plays no notes";
                 continue;
             }
@@ -431,7 +431,7 @@ TEST(Module, LeavesSpaceBetweenTheNotes) {
 TEST(Instruments, EighteenOrMoreEachUsed) {
     const std::vector<xm::Instrument> bank = synth::make_instruments();
     EXPECT_GE(bank.size(), 18u);
-    EXPECT_EQ(bank.size(), static_cast<std::size_t>(synth::kInstrumentCount));
+    EXPECT_EQ(bank.size(), static_cast<std::size_t>(synth::instrument_kinds));
     std::set<std::vector<std::int16_t>> sounds;
     for (const xm::Instrument& ins : bank) sounds.insert(ins.sample.data);
     EXPECT_EQ(sounds.size(), bank.size()) << "no two instruments share a sample";
@@ -453,16 +453,16 @@ TEST(Module, TheFinalChorusLeadIsItsOwn) {
         int first = 0;
         const ReadPattern& p = m.patterns[static_cast<std::size_t>(pattern)];
         for (int r = 0; r < p.rows; ++r) {
-            const ReadCell& c = p.cells[static_cast<std::size_t>(r * m.channels + music::kLeadChannel)];
+            const ReadCell& c = p.cells[static_cast<std::size_t>(r * m.channels + music::lead_channel)];
             if (c.note < 1 || c.note > 96) continue;
             if (first == 0) first = c.note;
             out.emplace_back(r, c.note - first);
         }
         return out;
     };
-    const int tunnel = music::section_of(music::Scene::Tunnel).first_pattern;
+    const int tunnel = music::section_of(music::Scene::tunnel).first_pattern;
     int with_lead = 0;
-    for (int p = tunnel; p < music::kPatternCount; ++p) {
+    for (int p = tunnel; p < music::song_pattern_count; ++p) {
         const auto mine = line(p);
         if (mine.size() < 4) continue;
         ++with_lead;
@@ -474,7 +474,7 @@ TEST(Module, TheFinalChorusLeadIsItsOwn) {
 // Drum hits are played from their first sample: one that starts away from zero clicks.
 TEST(Instruments, OneShotsStartAtZero) {
     for (const xm::Instrument& ins : synth::make_instruments()) {
-        if (ins.sample.loop != xm::Loop::None) continue;
+        if (ins.sample.loop != xm::Loop::none) continue;
         SCOPED_TRACE(ins.name);
         ASSERT_FALSE(ins.sample.data.empty());
         EXPECT_EQ(ins.sample.data.front(), 0);
@@ -486,7 +486,7 @@ TEST(Instruments, OneShotsStartAtZero) {
 // larger than the largest step inside the loop.
 TEST(Instruments, LoopsJoinWithoutAClick) {
     for (const xm::Instrument& ins : synth::make_instruments()) {
-        if (ins.sample.loop == xm::Loop::None) continue;
+        if (ins.sample.loop == xm::Loop::none) continue;
         SCOPED_TRACE(ins.name);
         const auto& d = ins.sample.data;
         const std::size_t start = ins.sample.loop_start, end = start + ins.sample.loop_length;
@@ -502,7 +502,7 @@ TEST(Instruments, LoopsJoinWithoutAClick) {
 // same part of the tone's cycle in its loop.
 TEST(Instruments, BassAndArpeggioOpenBrightAndClose) {
     const std::vector<xm::Instrument> bank = synth::make_instruments();
-    for (int number : {synth::kBass, synth::kArp}) {
+    for (int number : {synth::instrument_bass, synth::instrument_arp}) {
         const xm::Instrument& ins = bank[static_cast<std::size_t>(number - 1)];
         SCOPED_TRACE(ins.name);
         const auto& d = ins.sample.data;
@@ -564,7 +564,7 @@ TEST(Choreography, DrivesEveryBehaviourOfEveryScene) {
         // still 25-32, tunnel 45-55.
         const double lo[5] = {35, 50, 35, 25, 45}, hi[5] = {45, 60, 40, 32, 55};
         for (int s = 0; s < 5; ++s) {
-            const double seconds = log.scene_frames[static_cast<std::size_t>(s)] / kFramesPerSecond;
+            const double seconds = log.scene_frames[static_cast<std::size_t>(s)] / frames_per_second;
             EXPECT_GE(seconds, lo[s]) << "scene " << s;
             EXPECT_LE(seconds, hi[s]) << "scene " << s;
         }
@@ -623,12 +623,12 @@ TEST(Choreography, KeepsTheWhiteFlashesForTheStrongestHits) {
 // The model above does catch a misplaced command: a value sent while a 5 waits for its moment.
 TEST(Choreography, ModelCatchesAFreezeReplacedTooEarly) {
     ReadModule m = read_xm(build(true));
-    const int spinner = music::section_of(music::Scene::Spinner).first_pattern;
+    const int spinner = music::section_of(music::Scene::spinner).first_pattern;
     ReadPattern& first = m.patterns[static_cast<std::size_t>(spinner)];
     // The spinner's first 5 sits at row 4 and takes effect near row 12; a 1 at row 8 replaces it.
-    ASSERT_EQ(first.cells[static_cast<std::size_t>(4 * m.channels + music::kSyncChannel)].param, 5);
-    ReadCell& intruder = first.cells[static_cast<std::size_t>(8 * m.channels + music::kSyncChannel)];
-    intruder.effect = kSyncEffect;
+    ASSERT_EQ(first.cells[static_cast<std::size_t>(4 * m.channels + music::sync_channel)].param, 5);
+    ReadCell& intruder = first.cells[static_cast<std::size_t>(8 * m.channels + music::sync_channel)];
+    intruder.effect = sync_effect;
     intruder.param = 1;
 
     const ShowLog log = run_show(play(m), 0.0);
@@ -649,7 +649,7 @@ std::vector<std::int16_t> render(std::vector<std::uint8_t> file, const std::vect
     xmp_start_player(ctx, 44100, 0);
     xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
     if (!only.empty())
-        for (int ch = 0; ch < music::kChannelCount; ++ch)
+        for (int ch = 0; ch < music::song_channel_count; ++ch)
             xmp_channel_mute(ctx, ch, std::find(only.begin(), only.end(), ch) == only.end() ? 1 : 0);
     xmp_frame_info info;
     for (;;) {
@@ -668,13 +668,13 @@ std::vector<std::int16_t> render(std::vector<std::uint8_t> file, const std::vect
 // Mean power, in dB of full scale, of the 100 ms blocks in which the sound is above -50 dBFS:
 // the level of a part while it plays.
 double playing_level(const std::vector<std::int16_t>& stereo) {
-    constexpr std::size_t kBlock = 4410 * 2;
+    constexpr std::size_t block_samples = 4410 * 2;
     double sum = 0.0;
     int blocks = 0;
-    for (std::size_t at = 0; at + kBlock <= stereo.size(); at += kBlock) {
+    for (std::size_t at = 0; at + block_samples <= stereo.size(); at += block_samples) {
         double power = 0.0;
-        for (std::size_t i = at; i < at + kBlock; ++i) power += (stereo[i] / 32768.0) * (stereo[i] / 32768.0);
-        power /= kBlock;
+        for (std::size_t i = at; i < at + block_samples; ++i) power += (stereo[i] / 32768.0) * (stereo[i] / 32768.0);
+        power /= block_samples;
         if (power < 1e-5) continue;
         sum += power;
         ++blocks;
@@ -685,8 +685,8 @@ double playing_level(const std::vector<std::int16_t>& stereo) {
 // The melody is heard: the lead, while it plays, within 6 dB of the bass.
 TEST(Mix, LeadSitsNearTheBass) {
     const std::vector<std::uint8_t> file = build(false);
-    const double lead = playing_level(render(file, {music::kLeadChannel}));
-    const double bass = playing_level(render(file, {music::kBassChannel}));
+    const double lead = playing_level(render(file, {music::lead_channel}));
+    const double bass = playing_level(render(file, {music::bass_channel}));
     std::printf("while playing: lead %.1f dBFS, bass %.1f dBFS\n", lead, bass);
     EXPECT_LT(std::fabs(lead - bass), 6.0);
 }
@@ -703,7 +703,7 @@ TEST(Mix, EndingDiesAwayWithinTheLastBeat) {
         const long length = static_cast<long>(std::lround(44100 * seconds)) * 2;
         return std::vector<std::int16_t>(sound.end() - from, sound.end() - from + length);
     };
-    const double beat = 4.0 * music::kSpeed * 2.5 / music::kTempo;
+    const double beat = 4.0 * music::song_speed * 2.5 / music::song_tempo;
     EXPECT_LT(playing_level(block(0.1, 0.1)), -45.0);
     EXPECT_GT(playing_level(block(beat + 0.1, 0.1)), -45.0) << "sound a beat before the loop";
     EXPECT_GT(playing_level(block(2.2, 1.0)), -25.0) << "the final chord itself is loud";
@@ -717,9 +717,9 @@ TEST(Mix, SectionsRiseAndFallTowardTheTunnel) {
     // Section boundaries in seconds from the rows' times.
     std::vector<double> starts;
     double t = 0.0;
-    const double row = music::kSpeed * 2.5 / music::kTempo;
-    for (int pattern = 0; pattern < music::kPatternCount; ++pattern) {
-        for (const music::Section& s : music::kSections)
+    const double row = music::song_speed * 2.5 / music::song_tempo;
+    for (int pattern = 0; pattern < music::song_pattern_count; ++pattern) {
+        for (const music::Section& s : music::sections)
             if (s.first_pattern == pattern) starts.push_back(t);
         t += music::pattern_rows(pattern) * row;
     }
@@ -747,12 +747,12 @@ TEST(Module, LibxmpLoadsItWithTheExpectedLength) {
     ASSERT_EQ(xmp_load_module_from_memory(ctx, file.data(), static_cast<long>(file.size())), 0);
     xmp_module_info info;
     xmp_get_module_info(ctx, &info);
-    EXPECT_EQ(info.mod->chn, music::kChannelCount);
-    EXPECT_EQ(info.mod->len, music::kPatternCount);
+    EXPECT_EQ(info.mod->chn, music::song_channel_count);
+    EXPECT_EQ(info.mod->len, music::song_pattern_count);
     EXPECT_EQ(info.mod->rst, 0);
-    EXPECT_EQ(info.mod->spd, music::kSpeed);
-    EXPECT_EQ(info.mod->bpm, music::kTempo);
-    EXPECT_EQ(info.mod->ins, synth::kInstrumentCount);
+    EXPECT_EQ(info.mod->spd, music::song_speed);
+    EXPECT_EQ(info.mod->bpm, music::song_tempo);
+    EXPECT_EQ(info.mod->ins, synth::instrument_kinds);
     EXPECT_NEAR(info.seq_data[0].duration / 1000.0, p.song_seconds, 0.5);
     xmp_release_module(ctx);
     xmp_free_context(ctx);

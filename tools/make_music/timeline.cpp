@@ -1,4 +1,6 @@
-#include "timeline.hpp"
+// When each row of a module starts, following its speed and tempo changes
+// and its pattern delays.
+#include "tools/make_music/timeline.h"
 
 #include <stdexcept>
 
@@ -17,13 +19,13 @@ double walk(const xm::Module& m, int stop_order, int stop_row) {
             int repeats = 1;
             for (int ch = 0; ch < p.channels; ++ch) {
                 const xm::Cell& c = p.at(row, ch);
-                if (c.effect == xm::kEffectSetSpeed && c.param != 0) {
+                if (c.effect == xm::effect_set_speed && c.param != 0) {
                     if (c.param < 0x20)
                         speed = c.param;
                     else
                         tempo = c.param;
                 }
-                if (c.effect == xm::kEffectExtended && (c.param >> 4) == 0xE) repeats = 1 + (c.param & 0x0F);
+                if (c.effect == xm::effect_extended && (c.param >> 4) == 0xE) repeats = 1 + (c.param & 0x0F);
                 if (c.effect == 0x0B || c.effect == 0x0D)
                     throw std::invalid_argument("position jumps and pattern breaks are not followed");
             }

@@ -1,4 +1,6 @@
-#include "xm_module.hpp"
+// A module written out in the XM format: its header, its patterns packed,
+// its instruments with their samples.
+#include "tools/make_music/xm_module.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -29,9 +31,9 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-constexpr std::uint32_t kHeaderSize = 276;
-constexpr std::uint32_t kInstrumentHeaderSize = 263;
-constexpr std::uint32_t kSampleHeaderSize = 40;
+constexpr std::uint32_t module_header_size = 276;
+constexpr std::uint32_t instrument_header_size = 263;
+constexpr std::uint32_t sample_header_size = 40;
 
 // A cell is stored whole when every field is set, otherwise as a mask byte followed by the set fields.
 void pack_cell(Writer& out, const Cell& c) {
@@ -78,11 +80,11 @@ void write_envelope(Writer& out, const Envelope& e) {
 void write_instrument(Writer& out, const Instrument& ins) {
     const std::size_t start = out.size();
     const Sample& s = ins.sample;
-    out.u32(kInstrumentHeaderSize);
+    out.u32(instrument_header_size);
     out.text(ins.name, 22);
     out.u8(0);
     out.u16(1);
-    out.u32(kSampleHeaderSize);
+    out.u32(sample_header_size);
     out.zeros(96);  // every note plays sample 0
     write_envelope(out, ins.volume_envelope);
     write_envelope(out, Envelope{});
@@ -104,15 +106,15 @@ void write_instrument(Writer& out, const Instrument& ins) {
     out.u8(ins.vibrato_depth);
     out.u8(ins.vibrato_rate);
     out.u16(ins.fadeout);
-    out.zeros(kInstrumentHeaderSize - (out.size() - start));
+    out.zeros(instrument_header_size - (out.size() - start));
 
     // Sample header; lengths and loop points are in bytes for 16-bit data.
     const std::uint32_t frames = static_cast<std::uint32_t>(s.data.size());
-    if (s.loop != Loop::None && (s.loop_length == 0 || s.loop_start + s.loop_length > frames))
+    if (s.loop != Loop::none && (s.loop_length == 0 || s.loop_start + s.loop_length > frames))
         throw std::invalid_argument("sample loop outside its data: " + ins.name);
     out.u32(frames * 2);
-    out.u32(s.loop == Loop::None ? 0 : s.loop_start * 2);
-    out.u32(s.loop == Loop::None ? 0 : s.loop_length * 2);
+    out.u32(s.loop == Loop::none ? 0 : s.loop_start * 2);
+    out.u32(s.loop == Loop::none ? 0 : s.loop_length * 2);
     out.u8(s.volume);
     out.u8(static_cast<std::uint8_t>(s.finetune));
     out.u8(static_cast<unsigned>(s.loop) | 0x10);
@@ -145,7 +147,7 @@ std::vector<std::uint8_t> serialize(const Module& m) {
     out.u8(0x1A);
     out.text(m.tracker, 20);
     out.u16(0x0104);
-    out.u32(kHeaderSize);
+    out.u32(module_header_size);
     out.u16(static_cast<unsigned>(m.orders.size()));
     out.u16(static_cast<unsigned>(m.restart_position));
     out.u16(static_cast<unsigned>(m.channels));

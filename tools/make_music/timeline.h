@@ -1,7 +1,7 @@
 // When each row of a module starts, following its speed and tempo changes and pattern delays.
 #pragma once
 
-#include "xm_module.hpp"
+#include "tools/make_music/xm_module.h"
 
 namespace music {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "song.hpp"
+#include "tools/make_music/song.h"
 
 namespace music {
 

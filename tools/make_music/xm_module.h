@@ -8,10 +8,10 @@
 
 namespace xm {
 
-constexpr std::uint8_t kKeyOff = 97;
-constexpr std::uint8_t kEffectSetSpeed = 0x0F;
-constexpr std::uint8_t kEffectExtended = 0x0E;
-constexpr std::uint8_t kEffectSync = 0x20;  // "W": read by the show, no sound
+constexpr std::uint8_t key_off = 97;
+constexpr std::uint8_t effect_set_speed = 0x0F;
+constexpr std::uint8_t effect_extended = 0x0E;
+constexpr std::uint8_t effect_sync = 0x20;  // "W": read by the show, no sound
 
 // One pattern cell. The volume column uses the tracker's encoding (0x10..0x50 = set volume 0..64).
 struct Cell {
@@ -38,14 +38,14 @@ struct Envelope {
     int sustain = -1;                                             // point index, -1 = none
 };
 
-enum class Loop : std::uint8_t { None = 0, Forward = 1, PingPong = 2 };
+enum class Loop : std::uint8_t { none = 0, forward = 1, ping_pong = 2 };
 
 // One 16-bit sample per instrument is all this module needs.
 struct Sample {
     std::vector<std::int16_t> data;
     std::uint32_t loop_start = 0;   // in sample frames
     std::uint32_t loop_length = 0;  // in sample frames
-    Loop loop = Loop::None;
+    Loop loop = Loop::none;
     std::uint8_t volume = 64;
     std::int8_t finetune = 0;
     std::uint8_t panning = 128;
