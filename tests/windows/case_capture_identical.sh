@@ -16,8 +16,9 @@ for rate in 44100 48000; do
         ${frames:+--frames frames} >stdout) || fail "demo-capture.exe at $rate Hz ended with status $?"
     cmp "$out/native/show.wav" "$out/windows/show.wav" || fail "the WAV at $rate Hz differs"
     cmp "$out/native/syncs.csv" "$out/windows/syncs.csv" || fail "the sync CSV at $rate Hz differs"
-    syncs=$(($(wc -l <"$out/native/syncs.csv") - 1))
-    [ "$syncs" -gt 50 ] || fail "only $syncs syncs at $rate Hz: not a whole cycle"
+    # The cycle ends at the tunnel's last sync, late in the cycle.
+    last=$(tail -n 1 "$out/native/syncs.csv" | cut -d, -f1)
+    [ "$last" -gt 10000 ] 2>/dev/null || fail "the last sync at $rate Hz is at frame $last: not a whole cycle"
     [ -n "$frames" ] || continue
     count=$(find "$out/native/frames" -name 'frame-*.png' | wc -l)
     [ "$count" -gt 10000 ] || fail "only $count frames at $rate Hz: not a whole cycle"
