@@ -312,11 +312,20 @@ int main(int argc, char** argv) {
     // The spinning zoomer's picture against its background, colour 0.
     {
         const auto [from, to] = scene_range(2);
-        long small = 0;
-        for (long f = from; f <= to; ++f) small += frames[static_cast<size_t>(f)].covered < 0.05;
-        const double share = static_cast<double>(small) / static_cast<double>(to - from + 1);
+        long tiny = 0, small = 0;
+        for (long f = from; f <= to; ++f) {
+            tiny += frames[static_cast<size_t>(f)].covered < 0.05;
+            small += frames[static_cast<size_t>(f)].covered < 0.30;
+        }
+        const double frames_in_scene = static_cast<double>(to - from + 1);
+        const double tiny_share = static_cast<double>(tiny) / frames_in_scene;
+        const double small_share = static_cast<double>(small) / frames_in_scene;
         std::printf("spinning zoomer: frames %ld-%ld\n", from, to);
-        report.figure("spinner: share of frames with the picture under 5 %", share, "< 0.20", share < 0.20);
+        report.figure("spinner: share of frames with the picture under 5 %", tiny_share, "< 0.20", tiny_share < 0.20);
+        // A picture that fills less than 30 % of the screen reads as a dot
+        // on black; most of the scene should show it large.
+        report.figure("spinner: share of frames with the picture under 30 %", small_share, "< 0.33",
+                      small_share < 0.33);
     }
 
     // Runs of fully black frames; the tunnel's cut to black at the cycle's
