@@ -3,6 +3,17 @@
 
 namespace {
 
+// Fills each palette with one value, fades at the level and checks that
+// the one upload shows every component at `shown`.
+void expect_uniform_fade(uint8_t base, uint8_t target, int32_t level, uint8_t shown) {
+    fill_palette(base_palette, base);
+    fill_palette(fade_target, target);
+    fade_level = level;
+    apply_fade();
+    ASSERT_EQ(scripted::palette_uploads().size(), 1u);
+    for (uint8_t component : scripted::palette_uploads()[0].colours) ASSERT_EQ(component, shown);
+}
+
 struct FadeCase {
     uint8_t base;
     uint8_t target;
@@ -18,12 +29,7 @@ protected:
 
 TEST_P(FadeArithmetic, MixesEveryComponent) {
     const FadeCase c = GetParam();
-    fill_palette(base_palette, c.base);
-    fill_palette(fade_target, c.target);
-    fade_level = c.level;
-    apply_fade();
-    ASSERT_EQ(scripted::palette_uploads().size(), 1u);
-    for (uint8_t component : scripted::palette_uploads()[0].colours) ASSERT_EQ(component, c.shown);
+    ASSERT_NO_FATAL_FAILURE(expect_uniform_fade(c.base, c.target, c.level, c.shown));
     EXPECT_EQ(fade_level, c.level_after);
 }
 
@@ -78,12 +84,7 @@ protected:
 
 TEST_P(GentleFade, SoftensOnlyTheBrighteningComponents) {
     const GentleCase c = GetParam();
-    fill_palette(base_palette, c.base);
-    fill_palette(fade_target, c.target);
-    fade_level = c.level;
-    apply_fade();
-    ASSERT_EQ(scripted::palette_uploads().size(), 1u);
-    for (uint8_t component : scripted::palette_uploads()[0].colours) ASSERT_EQ(component, c.shown);
+    ASSERT_NO_FATAL_FAILURE(expect_uniform_fade(c.base, c.target, c.level, c.shown));
     EXPECT_EQ(fade_level, c.level);
 }
 
