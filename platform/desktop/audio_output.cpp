@@ -17,10 +17,6 @@ uint16_t buffer_frames_for(int rate) { return rate <= 24000 ? 256 : 512; }
 
 // The silent device takes the stream in pieces of this many frames.
 constexpr size_t silent_chunk_frames = 2048;
-// A longer pause between two questions to the silent device is a stall of
-// the whole program (a stop signal, a debugger, a suspended machine): its
-// clock holds over it, as the display's frame clock gives up catching up.
-constexpr std::chrono::seconds silent_stall{1};
 
 double seconds_now() { return std::chrono::duration<double>(clock::now().time_since_epoch()).count(); }
 
@@ -34,8 +30,7 @@ bool AudioOutput::open(const SetupChoice& choice, const SoundFormat& format, Sou
         handed_ = 0;
         clock_ = PlaybackClock(buffer_frames_for(format.rate), format.rate);
     }
-    silent_played_ = clock::duration::zero();
-    silent_moved_ = clock::now();
+    silent_.start();
     log_.open_from_environment();
     log_.line("rate " + std::to_string(format.rate));
     path_ = SoundPath::silent;
@@ -46,23 +41,10 @@ bool AudioOutput::open(const SetupChoice& choice, const SoundFormat& format, Sou
     // The system's default device is the sound server's, where one answers:
     // it says when each frame is heard. Devices picked by name are SDL's.
     std::string server_reason;
-    if (choice.device == OutputDevice::system_default && sound_server_wanted()) {
-        // PipeWire's own library times each of its cycles; its pulse
-        // server only says where the latest cycle left the stream, so
-        // where the server is PipeWire's, PipeWire's library plays.
-        if (sound_server_name().rfind("PipeWire", 0) == 0) {
-            if (pipewire_.open(format, &AudioOutput::fill_stream, &AudioOutput::log_report, this, server_reason)) {
-                path_ = SoundPath::server;
-                log_.line("path server " + pipewire_.server());
-                return true;
-            }
-            log_.line("no PipeWire stream: " + server_reason);
-        }
-        if (server_.open(format, &AudioOutput::fill_stream, &AudioOutput::log_report, this, server_reason)) {
-            path_ = SoundPath::server;
-            log_.line("path server " + server_.server());
-            return true;
-        }
+    if (choice.device == OutputDevice::system_default && sound_server_wanted() &&
+        server_.open(format, mix, log_, server_reason)) {
+        path_ = SoundPath::server;
+        return true;
     }
     if (!server_reason.empty()) log_.line("no server: " + server_reason);
     if (!open_sdl(choice, reason)) {
@@ -112,7 +94,6 @@ bool AudioOutput::open_sdl(const SetupChoice& choice, std::string& reason) {
 }
 
 void AudioOutput::close() {
-    pipewire_.close();
     server_.close();
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
@@ -133,19 +114,8 @@ void SDLCALL AudioOutput::fill(void* self, Uint8* stream, int length) {
     output.clock_.handed_over(output.handed_, seconds_now());
 }
 
-void AudioOutput::fill_stream(void* self, void* out, size_t frames) {
-    static_cast<AudioOutput*>(self)->mix_(out, frames);
-}
-
-void AudioOutput::log_report(void* self, const ServerReport& report) {
-    static_cast<AudioOutput*>(self)->log_.report(report);
-}
-
 void AudioOutput::mix_silently_until_now() {
-    const clock::time_point now = clock::now();
-    if (now - silent_moved_ < silent_stall) silent_played_ += now - silent_moved_;
-    silent_moved_ = now;
-    const auto target = static_cast<uint64_t>(std::chrono::duration<double>(silent_played_).count() * format_.rate);
+    const auto target = static_cast<uint64_t>(silent_.played() * format_.rate);
     scratch_.resize(silent_chunk_frames * format_.frame_bytes());
     while (handed_ < target) {
         const size_t frames = std::min<uint64_t>(silent_chunk_frames, target - handed_);
@@ -171,7 +141,7 @@ uint64_t AudioOutput::heard() {
         }
         case SoundPath::server: {
             double server_now = now;
-            heard = pipewire_.is_open() ? pipewire_.heard_now(server_now) : server_.heard_now(server_now);
+            heard = server_.heard(server_now);
             asked_ = server_now;
             log_.tick(server_now, heard);
             return heard;

@@ -1,5 +1,7 @@
 // Where the stream goes: the desktop's sound server (PipeWire, or
-// PulseAudio), which says when each frame is heard; an SDL audio device,
+// PulseAudio), which says when each frame is heard (and, should the server
+// be lost, a clock that runs on as the silent device's until a server
+// answers again); an SDL audio device,
 // whose requests for more give an estimate of it; or, with no device, a
 // silent one that takes the stream as fast as the steady clock runs (but
 // holds over a stall of the whole program, as a real device's position
@@ -10,16 +12,16 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/desktop/pipewire_output.h"
 #include "platform/desktop/playback_clock.h"
 #include "platform/desktop/pulse_output.h"
+#include "platform/desktop/server_link.h"
 #include "platform/desktop/setup_choice.h"
+#include "platform/desktop/silent_clock.h"
 #include "platform/desktop/sync_log.h"
 #include "platform/host.h"
 
@@ -42,22 +44,16 @@ public:
 
 private:
     static void SDLCALL fill(void* self, Uint8* stream, int length);
-    static void fill_stream(void* self, void* out, size_t frames);
-    static void log_report(void* self, const ServerReport& report);
     bool open_sdl(const SetupChoice& choice, std::string& reason);
     void mix_silently_until_now();
 
     SoundPath path_ = SoundPath::silent;
     SDL_AudioDeviceID device_ = 0;
-    PipeWireOutput pipewire_;  // where the sound server is PipeWire's
-    PulseOutput server_;       // any other sound server
+    ServerLink server_;
     SyncLog log_;
     SoundFormat format_;
     SoundMix mix_ = nullptr;
-    // The silent device's clock: the time it has played, and when it was
-    // last moved on.
-    std::chrono::steady_clock::duration silent_played_{};
-    std::chrono::steady_clock::time_point silent_moved_;
+    SilentClock silent_;  // the silent device's clock
     double asked_ = 0;  // when heard() was last asked, on the steady clock
 
     std::mutex mutex_;     // guards what follows: the SDL device's thread hands over

@@ -67,6 +67,8 @@ void PipeWireOutput::Library::core_info(void* self, const pw_core_info* info) {
 void PipeWireOutput::Library::core_error(void* self, uint32_t id, int, int res, const char* message) {
     auto& output = *static_cast<PipeWireOutput*>(self);
     if (id == PW_ID_CORE) {
+        // An error on the core is the connection's: the daemon is gone.
+        output.lost_ = true;
         output.library_->error = message != nullptr ? message : spa_strerror(res);
         pw_thread_loop_signal(output.library_->loop, false);
     }
@@ -77,6 +79,9 @@ void PipeWireOutput::Library::state_changed(void* self, pw_stream_state, pw_stre
     Library& library = *output.library_;
     library.state = state;
     if (state == PW_STREAM_STATE_ERROR) library.error = error != nullptr ? error : "stream error";
+    if (state == PW_STREAM_STATE_STREAMING) output.streamed_ = true;
+    if (state == PW_STREAM_STATE_ERROR || (state == PW_STREAM_STATE_UNCONNECTED && output.streamed_))
+        output.lost_ = true;
     ServerReport held;
     {
         std::lock_guard lock(output.clock_mutex_);
@@ -162,6 +167,8 @@ bool PipeWireOutput::open(const SoundFormat& format, Fill fill, ReportHook hook,
     timing_ = CycleTiming(rate_);
     cycle_seconds_ = 0;
     restart_ = false;
+    streamed_ = false;
+    lost_ = false;
     {
         std::lock_guard lock(clock_mutex_);
         clock_ = HeardClock(rate_, least_run_on_limit);

@@ -37,6 +37,9 @@ public:
     bool open(const SoundFormat& format, Fill fill, ReportHook hook, void* context, std::string& reason);
     void close();
     bool is_open() const;
+    // The daemon or the stream is gone (the daemon ended or was killed, the
+    // stream broke): nothing will play any more.
+    bool lost() const { return lost_; }
     // Frames of the stream heard now; `seconds` is set to now on the steady
     // clock.
     uint64_t heard_now(double& seconds);
@@ -60,6 +63,8 @@ private:
     CycleTiming timing_{44100};
     double cycle_seconds_ = 0;           // the graph's cycle the clock's run-on limit was set for
     std::atomic<bool> restart_ = false;  // the stream stopped: the next cycle begins a new run
+    std::atomic<bool> streamed_ = false;  // the stream has played: an end to it now is a loss
+    std::atomic<bool> lost_ = false;
 
     std::mutex clock_mutex_;  // guards clock_ and last_report_: the library's threads write, the frame timer reads
     HeardClock clock_{44100, 0.03};

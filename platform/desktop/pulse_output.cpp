@@ -22,6 +22,9 @@ constexpr double run_on_limit = 0.03;
 // underrun. PULSE_LATENCY_MSEC, if set, overrides it inside the library.
 constexpr pa_usec_t target_latency_usec = 100 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t probe_timeout_usec = 500 * PA_USEC_PER_MSEC;
+// A server that takes longer to let the stream start (one that hangs) is
+// given up.
+constexpr pa_usec_t open_timeout_usec = 3 * PA_USEC_PER_SEC;
 
 double seconds_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -77,12 +80,22 @@ std::string sound_server_name() {
     return label;
 }
 
-void PulseOutput::context_changed(pa_context*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->mainloop_, 0);
+void PulseOutput::context_changed(pa_context* context, void* self) {
+    auto& output = *static_cast<PulseOutput*>(self);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) output.lost_ = true;
+    pa_threaded_mainloop_signal(output.mainloop_, 0);
 }
 
-void PulseOutput::stream_changed(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->mainloop_, 0);
+void PulseOutput::stream_changed(pa_stream* stream, void* self) {
+    auto& output = *static_cast<PulseOutput*>(self);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) output.lost_ = true;
+    pa_threaded_mainloop_signal(output.mainloop_, 0);
+}
+
+void PulseOutput::gave_up(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+    auto& output = *static_cast<PulseOutput*>(self);
+    output.gave_up_ = true;
+    pa_threaded_mainloop_signal(output.mainloop_, 0);
 }
 
 void PulseOutput::write_wanted(pa_stream* stream, size_t bytes, void* self) {
@@ -159,6 +172,8 @@ bool PulseOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, vo
     frame_bytes_ = format.frame_bytes();
     written_ = 0;
     timing_asked_ = false;
+    gave_up_ = false;
+    lost_ = false;
     {
         std::lock_guard lock(clock_mutex_);
         clock_ = HeardClock(rate_, run_on_limit);
@@ -170,6 +185,7 @@ bool PulseOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, vo
     context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "Vexalune");
     if (context_ == nullptr) return fail_open(reason, "no context"), false;
     pa_context_set_state_callback(context_, &PulseOutput::context_changed, this);
+    deadline_ = pa_context_rttime_new(context_, pa_rtclock_now() + open_timeout_usec, &PulseOutput::gave_up, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
         pa_threaded_mainloop_start(mainloop_) < 0)
         return fail_open(reason, "no sound server"), false;
@@ -177,6 +193,7 @@ bool PulseOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, vo
         const pa_context_state_t state = pa_context_get_state(context_);
         if (state == PA_CONTEXT_READY) break;
         if (!PA_CONTEXT_IS_GOOD(state)) return fail_open(reason, "no sound server"), false;
+        if (gave_up_) return fail_open(reason, "the sound server does not answer"), false;
         pa_threaded_mainloop_wait(mainloop_);
     }
 
@@ -189,7 +206,7 @@ bool PulseOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, vo
         },
         this);
     if (asking != nullptr) {
-        while (pa_operation_get_state(asking) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(mainloop_);
+        while (pa_operation_get_state(asking) == PA_OPERATION_RUNNING && !gave_up_) pa_threaded_mainloop_wait(mainloop_);
         pa_operation_unref(asking);
     }
 
@@ -215,8 +232,11 @@ bool PulseOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, vo
         const pa_stream_state_t state = pa_stream_get_state(stream_);
         if (state == PA_STREAM_READY) break;
         if (!PA_STREAM_IS_GOOD(state)) return fail_open(reason, "the server refused the stream"), false;
+        if (gave_up_) return fail_open(reason, "the stream did not start"), false;
         pa_threaded_mainloop_wait(mainloop_);
     }
+    if (deadline_ != nullptr) pa_threaded_mainloop_get_api(mainloop_)->time_free(deadline_);
+    deadline_ = nullptr;
     timer_ = pa_context_rttime_new(context_, pa_rtclock_now() + report_every_usec, &PulseOutput::timer_fired, this);
     pa_threaded_mainloop_unlock(mainloop_);
     return true;
@@ -225,6 +245,10 @@ bool PulseOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, vo
 void PulseOutput::close() {
     if (mainloop_ == nullptr) return;
     pa_threaded_mainloop_lock(mainloop_);
+    if (deadline_ != nullptr) {
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(deadline_);
+        deadline_ = nullptr;
+    }
     if (timer_ != nullptr) {
         pa_threaded_mainloop_get_api(mainloop_)->time_free(timer_);
         timer_ = nullptr;

@@ -6,6 +6,7 @@
 // server's thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -42,6 +43,9 @@ public:
     bool open(const SoundFormat& format, Fill fill, ReportHook hook, void* context, std::string& reason);
     void close();
     bool is_open() const { return mainloop_ != nullptr; }
+    // The server or the stream is gone (the server ended or was killed, the
+    // stream was killed with the only sink): nothing will play any more.
+    bool lost() const { return lost_; }
     // Frames of the stream heard now; `seconds` is set to now on the steady
     // clock, read after every report stamped before it has been taken in.
     uint64_t heard_now(double& seconds);
@@ -53,6 +57,7 @@ private:
     static void write_wanted(pa_stream* stream, size_t bytes, void* self);
     static void timer_fired(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
     static void timing_arrived(pa_stream* stream, int success, void* self);
+    static void gave_up(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* self);
     bool wait_until_ready(std::string& reason);
     void fail_open(std::string& reason, const std::string& what);
 
@@ -61,6 +66,9 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* timer_ = nullptr;
     bool timing_asked_ = false;  // a timing request is on its way
+    pa_time_event* deadline_ = nullptr;  // while opening: a server that does not answer in time is given up
+    bool gave_up_ = false;
+    std::atomic<bool> lost_ = false;
 
     Fill fill_ = nullptr;
     ReportHook hook_ = nullptr;
