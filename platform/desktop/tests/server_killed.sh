@@ -122,10 +122,21 @@ again_lines=$(grep -c "answers again" "$work/demo.err")
 [ "$lost_lines" -eq 1 ] || { echo "the loss was told $lost_lines times, not once"; exit 1; }
 [ "$again_lines" -eq 1 ] || { echo "the return was told $again_lines times, not once"; exit 1; }
 
-# Every sync came, in order, one row per display frame, and the cycle kept
-# its length on the display frames from first to last.
+# Every sync came, in order, one row per display frame. The display time
+# each tick less the music heard by then is the clock's lag: it may grow
+# only while a server starts (a fresh PulseAudio's null sink says the first
+# 1 to 3 s of a stream are still on their way, at the show's start and again
+# after the restart; PipeWire's takes a few milliseconds), not while the
+# clock runs on without a server, and the show ends in the cycle's time
+# plus those starts.
 awk -v cycle="$cycle_seconds" -v expected="$expected" -v start="$started" -v end="$ended" '
-    $1 == "tick" { if (first == "") first = $2; last = $2; row = "" }
+    $1 == "rate" { rate = $2 }
+    $1 == "lost" { lost_lag = lag; lost = 1 }
+    $1 == "path" && lost { back_lag = lag }
+    $1 == "tick" {
+        if (first == "") first = $2
+        last = $2; row = ""; lag = ($2 - first) - $3 / rate
+    }
     $1 == "sync" {
         syncs += 1
         if (row != "" && $3 != row) { apart += 1; if (apart <= 5) print "at " $2 " s syncs of two rows came at once: " row " and " $3 }
@@ -136,10 +147,15 @@ awk -v cycle="$cycle_seconds" -v expected="$expected" -v start="$started" -v end
         shown = last - first
         printf "cycle %.2f s of display frames (music %.2f s), %d syncs (%d expected), demo ran %.1f s\n",
             shown, cycle, syncs, expected, end - start
+        printf "lag behind the music: %.3f s when the server was lost, %.3f s when a server answered, %.3f s at the end\n",
+            lost_lag, back_lag, lag
         bad = 0
         if (syncs != expected) { print "not every sync came"; bad = 1 }
         if (apart > 0) { print apart " times syncs of different rows came in one display frame"; bad = 1 }
         if (disorder > 0) bad = 1
-        if (shown < cycle - 1 || shown > cycle + 1.5) { print "the cycle did not keep its length"; bad = 1 }
+        if (back_lag == "") { print "the log shows no server taken up again"; bad = 1 }
+        if (back_lag - lost_lag > 0.1 || back_lag - lost_lag < -0.1) { print "the clock lost time without a server"; bad = 1 }
+        if (lag - back_lag > 4) { print "the new server took more than 4 s to play"; bad = 1 }
+        if (shown < cycle - 1 || shown > cycle + 8) { print "the show did not end in one cycle'"'"'s time"; bad = 1 }
         exit bad
     }' "$work/sync.log"
