@@ -5,9 +5,33 @@
 # when it answers (the program's music reaches the sink again, and the show
 # says so once), and end in one cycle's time with every sync of
 # demo-capture's cycle delivered, in order, one row per display frame.
-#   server_killed.sh pulseaudio|pipewire DEMO DEMO_CAPTURE SHOW_DIR
-# Exits 77 (skipped) when a server program is not installed.
+#   server_killed.sh pulseaudio|pipewire|both DEMO DEMO_CAPTURE SHOW_DIR
+# Exits 77 (skipped) when a server program is not installed. "both" runs
+# the two servers' shows side by side, each with its own server, folder
+# and bus, so that the two take one cycle's time rather than two; it
+# fails when either fails and is skipped only when both are.
 set -u
+if [ "$1" = both ]; then
+    shift
+    out=$(mktemp -d)
+    sh "$0" pulseaudio "$@" >"$out/pulseaudio" 2>&1 &
+    first=$!
+    sh "$0" pipewire "$@" >"$out/pipewire" 2>&1
+    pipewire_status=$?
+    wait "$first"
+    pulseaudio_status=$?
+    for server in pulseaudio pipewire; do
+        echo "== $server"
+        cat "$out/$server"
+    done
+    rm -rf "$out"
+    echo "pulseaudio: status $pulseaudio_status, pipewire: status $pipewire_status"
+    [ "$pulseaudio_status" -eq 77 ] && [ "$pipewire_status" -eq 77 ] && exit 77
+    for status in "$pulseaudio_status" "$pipewire_status"; do
+        [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit 1
+    done
+    exit 0
+fi
 mode=$1 demo=$2 capture=$3 show=$4
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 demo=$(absolute "$demo") capture=$(absolute "$capture") show=$(absolute "$show")
