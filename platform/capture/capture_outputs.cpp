@@ -134,7 +134,8 @@ bool CaptureOutputs::write_frame(uint64_t index, const uint8_t* pixels, const ui
     const OutputRate rate{options_.fps};
     const uint64_t from = options_.has_range ? options_.range_first : 0;
     if (video_open_ && rate.copies_of(index - from) > 0 && !video_.write_frame(pixels, palette)) {
-        error = "ffmpeg stopped taking video frames";
+        error = video_.stalled() ? "ffmpeg took no frame for " + encoder_stall_text() + " and was stopped"
+                                 : "ffmpeg stopped taking video frames";
         return false;
     }
     return true;

@@ -194,6 +194,8 @@ void output_files_remove_all() {
     for (int i = 0; i < max_children; ++i) {
         const pid_t child = children[i];
         if (child <= 0) continue;
+        // Its process group too: an encoder runs in one of its own.
+        ::kill(-child, SIGKILL);
         ::kill(child, SIGKILL);
         while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }

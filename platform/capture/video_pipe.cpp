@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/capture/video_check.h"
 #include "platform/machine.h"
 
 namespace {
@@ -98,6 +99,7 @@ bool VideoPipe::open(const CaptureOptions& options, std::string& error) {
     }
 
     fps_ = options.fps;
+    lossless_ = lossless;
     planes_ = std::make_unique<VideoPlanes>(layout, options.scale);
     const std::string threads = std::to_string(options.threads > 0 ? options.threads : default_threads());
     std::vector<std::string> args = common_flags();
@@ -162,9 +164,11 @@ bool VideoPipe::finish(const std::string& wav_path, std::string& error) {
         error = "the video encoder is not running";
         return false;
     }
-    const bool encoded = wait_encoder(encoder_);
+    const bool encoded = wait_encoder(encoder_, part_.temporary());
     if (failed_ || !encoded) {
-        error = "ffmpeg failed to encode the video";
+        error = encoder_.stalled ? "ffmpeg made no progress encoding the video for " + encoder_stall_text() +
+                                       " and was stopped"
+                                 : "ffmpeg failed to encode the video";
         abandon();
         return false;
     }
@@ -185,9 +189,18 @@ bool VideoPipe::finish(const std::string& wav_path, std::string& error) {
     if (mov_family_) append(args, {"-video_track_timescale", time_scale_text(fps_), "-movflags", "+faststart"});
     args.push_back(output_.temporary());
     EncoderProcess muxer;
-    const bool muxed = start_encoder(args, false, muxer) && wait_encoder(muxer);
+    const bool muxed = start_encoder(args, false, muxer) && wait_encoder(muxer, output_.temporary());
     if (!muxed) {
-        error = "ffmpeg failed to put the sound with the video";
+        error = muxer.stalled ? "ffmpeg made no progress putting the sound with the video for " +
+                                    encoder_stall_text() + " and was stopped"
+                              : "ffmpeg failed to put the sound with the video";
+        abandon();
+        return false;
+    }
+    // ffmpeg's word that it finished is not taken: the file must hold what
+    // was asked for before it replaces anything.
+    const ExpectedVideo expected{lossless_ ? "ffv1" : "h264", frames_, audio_codec_};
+    if (!check_video(output_.temporary(), expected, error)) {
         abandon();
         return false;
     }
@@ -196,7 +209,8 @@ bool VideoPipe::finish(const std::string& wav_path, std::string& error) {
 }
 
 void VideoPipe::abandon() {
-    if (encoder_.running()) wait_encoder(encoder_);
+    // Nothing it writes is wanted any more.
+    if (encoder_.running()) stop_encoder(encoder_);
     part_.discard();
     output_.discard();
 }

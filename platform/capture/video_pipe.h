@@ -4,7 +4,7 @@
 // with x264, at 125875/1796 frames per second or the --fps rate; or, for
 // the lossless master, the 320x200 frames as RGB encoded with FFV1. When
 // the show ends, a second ffmpeg run muxes that video with the finished WAV
-// sound.
+// sound, and ffprobe checks the result before it takes its name.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,8 @@ public:
     // Stops the encoder and removes what it wrote.
     void abandon();
     uint64_t frames() const { return frames_; }
+    // Whether ffmpeg was stopped for taking no frame.
+    bool stalled() const { return encoder_.stalled; }
 
 private:
     OutputFile output_;  // the video with its sound
@@ -48,6 +50,7 @@ private:
     std::string audio_codec_;
     bool mov_family_ = false;
     int fps_ = 0;  // 0: the display's own rate
+    bool lossless_ = false;
     EncoderProcess encoder_;
     bool failed_ = false;
     uint64_t frames_ = 0;
