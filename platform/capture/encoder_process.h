@@ -57,8 +57,8 @@ bool write_encoder_input(EncoderProcess& process, const uint8_t* data, size_t si
 void close_encoder_input(EncoderProcess& process);
 // Waits for it to end; true when it ended with status 0. It is stopped
 // (`stalled` set, false returned) when for the stall limit the file
-// `growing` (none when empty) has not grown and it has written nothing on
-// its standard output.
+// `growing` has not grown, or, when `growing` is empty, nothing new of the
+// first 64 KB of its standard output has come.
 bool wait_encoder(EncoderProcess& process, const std::string& growing = "");
 // Stops it at once, with whatever it started, and reaps it.
 void stop_encoder(EncoderProcess& process);

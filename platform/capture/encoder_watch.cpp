@@ -178,12 +178,19 @@ bool wait_encoder(EncoderProcess& process, const std::string& growing) {
     }
     const auto limit = encoder_stall_limit();
     auto last_progress = Clock::now();
+    // Progress is the file growing, or, with no file to watch, an answer
+    // on its standard output up to what is kept of it: a program that
+    // talks without end makes none.
+    const auto answer = [&] {
+        if (!growing.empty() || process.watch == nullptr) return int64_t{0};
+        return std::min<int64_t>(process.watch->output_bytes.load(), output_limit);
+    };
     int64_t size = growing.empty() ? -1 : encoder_file_size(growing);
-    int64_t said = process.watch != nullptr ? process.watch->output_bytes.load() : 0;
+    int64_t said = answer();
     bool ok = false;
     while (!reap_encoder(process, 100, ok)) {
         const int64_t now_size = growing.empty() ? -1 : encoder_file_size(growing);
-        const int64_t now_said = process.watch != nullptr ? process.watch->output_bytes.load() : 0;
+        const int64_t now_said = answer();
         if (now_size != size || now_said != said) {
             size = now_size;
             said = now_said;

@@ -12,7 +12,7 @@ namespace {
 // One line a stream with these fields, in ffprobe's order: its codec, its
 // type and the packets read from it (one packet a frame).
 const std::vector<std::string> probe_words = {
-    "ffprobe", "-v",       "error", "-count_packets", "-show_entries", "stream=codec_name,codec_type,nb_read_packets",
+    "ffprobe", "-v",     "error", "-count_packets", "-show_entries", "stream=codec_name,codec_type,nb_read_packets",
     "-of",     "csv=p=0"};
 
 struct StreamLine {
@@ -38,9 +38,10 @@ bool check_video(const std::string& path, const ExpectedVideo& expected, std::st
     const std::string wanted = expected.video_codec + " video with " + std::to_string(expected.frames) +
                                " frames and " + expected.audio_codec + " sound";
     if (find_program("ffprobe").empty()) {
-        std::fputs("demo-capture: ffprobe is not on the PATH (it comes with ffmpeg): the video is checked only "
-                   "for not being empty\n",
-                   stderr);
+        std::fputs(
+            "demo-capture: ffprobe is not on the PATH (it comes with ffmpeg): the video is checked only "
+            "for not being empty\n",
+            stderr);
         if (encoder_file_size(path) > 0) return true;
         error = "ffmpeg said it finished, but the video it wrote is empty";
         return false;
@@ -53,16 +54,18 @@ bool check_video(const std::string& path, const ExpectedVideo& expected, std::st
         return false;
     }
     if (!wait_encoder(probe)) {
-        error = probe.stalled ? "ffprobe made no progress checking the video"
-                              : "ffmpeg said it finished, but its file is not a video ffprobe can read (" + wanted +
-                                    " wanted)";
+        error = probe.stalled
+                    ? "ffprobe made no progress checking the video"
+                    : "ffmpeg said it finished, but its file is not a video ffprobe can read (" + wanted + " wanted)";
         return false;
     }
     int videos = 0, sounds = 0, others = 0;
     std::string found;
     for (const StreamLine& stream : parse_streams(probe.output)) {
-        found += (found.empty() ? "" : ", ") + stream.codec + " " + stream.type + " with " + stream.packets + " packets";
-        if (stream.type == "video" && stream.codec == expected.video_codec && stream.packets == std::to_string(expected.frames))
+        found +=
+            (found.empty() ? "" : ", ") + stream.codec + " " + stream.type + " with " + stream.packets + " packets";
+        if (stream.type == "video" && stream.codec == expected.video_codec &&
+            stream.packets == std::to_string(expected.frames))
             ++videos;
         else if (stream.type == "audio" && stream.codec == expected.audio_codec && !stream.packets.empty() &&
                  stream.packets != "0")

@@ -2,7 +2,8 @@
 // shell script put first on the PATH: one that takes every frame and exits
 // 0 having written nothing, one that writes junk, one that hangs without
 // reading, one that reads and then hangs, one that floods its standard
-// error, and a real ffmpeg whose finished file is cut short. Each run ends
+// error, one that reads and then talks on its standard output without end,
+// and a real ffmpeg whose finished file is cut short. Each run ends
 // with status 3 and a plain message within seconds, leaving the user's
 // earlier video as it was and no temporary file beside it. Without ffprobe
 // the check falls back to the file not being empty, and says so.
@@ -128,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "ffmpeg made no progress encoding the video for 1 s and was stopped"},
         FakeFfmpeg{"floods_its_errors", "yes 'ffmpeg: something is wrong' >&2",
                    "ffmpeg took no frame for 1 s and was stopped"},
+        FakeFfmpeg{"talks_without_end_after_reading", "cat > /dev/null\nyes 'frame= 1 fps= 1'",
+                   "ffmpeg made no progress encoding the video for 1 s and was stopped"},
         // The real ffmpeg, but the finished file keeps only 10 of the 30
         // frames.
         FakeFfmpeg{"cuts_the_video_short",
