@@ -152,3 +152,11 @@ int64_t encoder_file_size(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
+
+uint64_t encoder_file_stamp(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return 0;
+    const uint64_t nanoseconds =
+        static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return nanoseconds * 31u + static_cast<uint64_t>(info.st_size) + 1u;
+}

@@ -24,7 +24,7 @@ std::string find_program(const std::string& name);
 int default_threads();
 
 // How long ffmpeg may go without progress (taking no frame, its file not
-// growing) before it is stopped: DEMO_FFMPEG_TIMEOUT seconds when that is a
+// written to) before it is stopped: DEMO_FFMPEG_TIMEOUT seconds when that is a
 // positive number, else 30.
 std::chrono::milliseconds encoder_stall_limit();
 // The limit as the messages give it: "30 s".
@@ -57,7 +57,7 @@ bool write_encoder_input(EncoderProcess& process, const uint8_t* data, size_t si
 void close_encoder_input(EncoderProcess& process);
 // Waits for it to end; true when it ended with status 0. It is stopped
 // (`stalled` set, false returned) when for the stall limit the file
-// `growing` has not grown, or, when `growing` is empty, nothing new of the
+// `growing` has not been written to, or, when `growing` is empty, nothing new of the
 // first 64 KB of its standard output has come.
 bool wait_encoder(EncoderProcess& process, const std::string& growing = "");
 // Stops it at once, with whatever it started, and reaps it.
@@ -84,3 +84,7 @@ bool reap_encoder(EncoderProcess& process, int timeout_ms, bool& ok);
 void kill_encoder(long id, intptr_t handle);
 // The size of a file in bytes; -1 when it cannot be read.
 int64_t encoder_file_size(const std::string& path);
+// A file's size and last write time together: it changes whenever the file
+// is written (ffmpeg's last pass over an .mp4 moves its data in place,
+// changing its time but not its size). 0 when it cannot be read.
+uint64_t encoder_file_stamp(const std::string& path);

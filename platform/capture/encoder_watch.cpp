@@ -2,7 +2,8 @@
 // standard error (bounded, so a flood neither fills a pipe that stops it
 // nor fills the user's terminal), a thread keeps its standard output, and a
 // watchdog stops it when a write to it waits longer than the stall limit.
-// The wait for its end gives up the same way when nothing moves.
+// The wait for its end gives up the same way when its file is not written
+// to.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -178,21 +179,21 @@ bool wait_encoder(EncoderProcess& process, const std::string& growing) {
     }
     const auto limit = encoder_stall_limit();
     auto last_progress = Clock::now();
-    // Progress is the file growing, or, with no file to watch, an answer
+    // Progress is a write to the file, or, with no file to watch, an answer
     // on its standard output up to what is kept of it: a program that
     // talks without end makes none.
     const auto answer = [&] {
         if (!growing.empty() || process.watch == nullptr) return int64_t{0};
         return std::min<int64_t>(process.watch->output_bytes.load(), output_limit);
     };
-    int64_t size = growing.empty() ? -1 : encoder_file_size(growing);
+    uint64_t stamp = growing.empty() ? 0 : encoder_file_stamp(growing);
     int64_t said = answer();
     bool ok = false;
     while (!reap_encoder(process, 100, ok)) {
-        const int64_t now_size = growing.empty() ? -1 : encoder_file_size(growing);
+        const uint64_t now_stamp = growing.empty() ? 0 : encoder_file_stamp(growing);
         const int64_t now_said = answer();
-        if (now_size != size || now_said != said) {
-            size = now_size;
+        if (now_stamp != stamp || now_said != said) {
+            stamp = now_stamp;
             said = now_said;
             last_progress = Clock::now();
         } else if (Clock::now() - last_progress >= limit) {

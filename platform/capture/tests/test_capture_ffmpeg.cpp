@@ -140,6 +140,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "not the video asked for (h264 video with 30 frames and aac sound)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ffmpeg's last pass over an .mp4 moves its data within the file, which
+// then is written to without growing: that is progress. Here the muxing run
+// rewrites its file in place for 3 s, three times the stall limit.
+TEST(CaptureWithRealFfmpeg, WaitsForAFileWrittenInPlace) {
+    if (!show_files_present()) GTEST_SKIP() << "the show's files are missing from " SHOW_DIR;
+    const std::string real = program_on_path("ffmpeg");
+    if (real.empty() || program_on_path("ffprobe").empty()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    ScratchDir dir;
+    set_up(dir, real +
+                    " \"$@\" || exit\nfor last; do :; done\ncase \" $* \" in *\" -c:v copy \"*)\n"
+                    "  i=0; while [ $i -lt 15 ]; do\n"
+                    "    dd if=\"$last\" of=\"$last\" bs=1 count=1 conv=notrunc status=none; sleep 0.2; i=$((i+1))\n"
+                    "  done;;\nesac");
+    const Environment environment((dir / "bin").string() + ":/usr/bin:/bin", "1");
+    const ChildEnd end = capture_30_frames(dir);
+    ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.status, 0) << end.err;
+    const std::string video = read_text(dir / "out" / "v.mp4");
+    ASSERT_GT(video.size(), 1000u);
+    EXPECT_EQ(video.substr(4, 4), "ftyp");
+}
+
 // Without ffprobe on the PATH the file is checked only for not being empty,
 // and the user is told so: an empty one still fails, a real one is written.
 TEST(CaptureWithoutFfprobe, RefusesAnEmptyVideoAndSaysTheCheckIsSmaller) {
