@@ -55,6 +55,23 @@ expect_ended() {
     grep -q "Greets go out to:" "$case_dir/$2.out" || fail "$1: no closing screen: $(tail -n 5 "$case_dir/$2.out")"
 }
 
+# Presses KEYS (xdotool key's words) on the show's window; then as expect_ended.
+press_and_expect_end() {
+    window=$(the_window)
+    xdotool windowfocus --sync "$window"
+    # shellcheck disable=SC2086
+    xdotool key $1
+    expect_ended "$2" "$3"
+}
+
+# Fails with WHAT and the run's last lines, and ends the show.
+give_up() {
+    fail "$1: $(tail -n 5 "$case_dir/$2.out")"
+    kill "$demo_pid" 2>/dev/null
+    wineserver -k 2>/dev/null
+    wait "$demo_pid"
+}
+
 start_demo esc
 # The first sync comes 3.5 s into the music, well after the window is made
 # and shown for good; 1.5 s later the credits wave and the flash is over.
@@ -79,26 +96,14 @@ if wait_for_syncs 1; then
         sleep 0.3
     done
     [ -n "$matched" ] || fail "no screenshot equals a frame the music had reached (last tried $from to $to)"
-    window=$(the_window)
-    xdotool windowfocus --sync "$window"
-    xdotool key --delay 0 Escape
-    expect_ended "Esc" esc
+    press_and_expect_end "--delay 0 Escape" "Esc" esc
 else
-    fail "the show's first sync never came: $(tail -n 5 "$case_dir/esc.out")"
-    kill "$demo_pid" 2>/dev/null
-    wineserver -k 2>/dev/null
-    wait "$demo_pid"
+    give_up "the show's first sync never came" esc
 fi
 
 start_demo close
 if wait_for_syncs 1; then
-    window=$(the_window)
-    xdotool windowfocus --sync "$window"
-    xdotool key --delay 50 alt+F4
-    expect_ended "closing the window" close
+    press_and_expect_end "--delay 50 alt+F4" "closing the window" close
 else
-    fail "the second show's first sync never came: $(tail -n 5 "$case_dir/close.out")"
-    kill "$demo_pid" 2>/dev/null
-    wineserver -k 2>/dev/null
-    wait "$demo_pid"
+    give_up "the second show's first sync never came" close
 fi
