@@ -63,6 +63,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 . "$(dirname "$0")/../../../tools/sound_server.sh"
+. "$(dirname "$0")/show_end.sh"
 
 # The syncs of one cycle, in the order the show gets them.
 (cd "$show" && "$capture" --syncs "$work/syncs.csv" >/dev/null 2>&1) || { echo "demo-capture failed"; exit 1; }
@@ -121,20 +122,7 @@ wait_heard "the show's sound did not come back on the new server"
 echo "the sink hears the show again at $(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n - s }') s"
 pactl list sink-inputs | grep -E 'application.name|Sink:' | head -n 4
 
-limit=$(awk -v c="$cycle_seconds" 'BEGIN { printf "%d", c + 60 }')
-waited=0
-while kill -0 "$demo_pid" 2>/dev/null; do
-    waited=$((waited + 1))
-    if [ "$waited" -gt $((limit * 10)) ]; then
-        echo "demo still runs ${limit} s after it started"
-        exit 1
-    fi
-    sleep 0.1
-done
-wait "$demo_pid"
-status=$?
-demo_pid=""
-ended=$(date +%s.%N)
+wait_show_end
 cat "$work/demo.err"
 if [ "$status" -ne 0 ]; then
     echo "demo ended with status $status:"

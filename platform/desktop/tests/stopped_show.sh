@@ -20,6 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
+. "$(dirname "$0")/show_end.sh"
 
 # The syncs of one cycle, in the order the show gets them.
 (cd "$show" && "$capture" --syncs "$work/syncs.csv" >/dev/null 2>&1) || { echo "demo-capture failed"; exit 1; }
@@ -39,20 +40,8 @@ sleep 20
 kill -STOP "$demo_pid"
 sleep 5
 kill -CONT "$demo_pid"
-limit=$(awk -v c="$cycle_seconds" 'BEGIN { printf "%d", c + 60 }')
-waited=0
-while kill -0 "$demo_pid" 2>/dev/null; do
-    waited=$((waited + 1))
-    if [ "$waited" -gt $((limit * 10)) ]; then
-        echo "demo still runs ${limit} s after it started"
-        exit 1
-    fi
-    sleep 0.1
-done
-wait "$demo_pid"
-status=$?
-demo_pid=""
-end=$(date +%s.%N)
+wait_show_end
+end=$ended
 if [ "$status" -ne 0 ]; then
     echo "demo ended with status $status:"
     cat "$work/demo.out"
