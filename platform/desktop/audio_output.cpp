@@ -15,9 +15,6 @@ using clock = std::chrono::steady_clock;
 // 12 ms at 44100 Hz.
 uint16_t buffer_frames_for(int rate) { return rate <= 24000 ? 256 : 512; }
 
-// The silent device takes the stream in pieces of this many frames.
-constexpr size_t silent_chunk_frames = 2048;
-
 double seconds_now() { return std::chrono::duration<double>(clock::now().time_since_epoch()).count(); }
 
 }  // namespace
@@ -116,12 +113,7 @@ void SDLCALL AudioOutput::fill(void* self, Uint8* stream, int length) {
 
 void AudioOutput::mix_silently_until_now() {
     const auto target = static_cast<uint64_t>(silent_.played() * format_.rate);
-    scratch_.resize(silent_chunk_frames * format_.frame_bytes());
-    while (handed_ < target) {
-        const size_t frames = std::min<uint64_t>(silent_chunk_frames, target - handed_);
-        mix_(scratch_.data(), frames);
-        handed_ += frames;
-    }
+    mix_unheard(mix_, format_.frame_bytes(), target, handed_, scratch_);
 }
 
 uint64_t AudioOutput::heard() {

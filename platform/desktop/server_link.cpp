@@ -12,8 +12,6 @@
 
 namespace {
 
-// While lost, the music is mixed in pieces of this many frames.
-constexpr size_t silent_chunk_frames = 2048;
 // How long the thread waits between two tries to reach a server.
 constexpr std::chrono::seconds retry_every{1};
 
@@ -176,12 +174,7 @@ void ServerLink::take_back(std::unique_ptr<Connection> found) {
 uint64_t ServerLink::run_on_silently() {
     const auto target = lost_at_ + static_cast<uint64_t>(silent_.played() * format_.rate);
     std::lock_guard lock(mix_mutex_);
-    scratch_.resize(silent_chunk_frames * format_.frame_bytes());
-    while (mixed_ < target) {
-        const size_t frames = std::min<uint64_t>(silent_chunk_frames, target - mixed_);
-        mix_(scratch_.data(), frames);
-        mixed_ += frames;
-    }
+    mix_unheard(mix_, format_.frame_bytes(), target, mixed_, scratch_);
     return target;
 }
 
