@@ -49,13 +49,15 @@ deb: build
 
 # The whole test suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer. It leaves out the runs that only repeat or measure whole
-# cycles (twenty cycles, the show's measurements, the silent show stopped
+# cycles (twenty cycles, the show's two measurements, the silent show stopped
 # for 5 s, whose clock arithmetic the machine tests take under the
 # sanitizers): one cycle, in the cycle digest test, already takes every
 # path of the program under the sanitizers, and the repeats would take
-# most of CI's hour. The lost-server cycle stays: its reconnecting thread
-# is code no other test runs.
-SANITIZE_SKIP = ^(long_run\.twenty_cycles|show-measure-cycle|desktop_silent_show_stopped)$$
+# most of CI's hour. The minute on each sound server goes too (those
+# minutes run alone, holding up the rest of the run): the lost-server
+# cycle, which stays since its reconnecting thread is code no other test
+# runs, plays through both servers' code.
+SANITIZE_SKIP = ^(long_run\.twenty_cycles|show-measure-cycle|show-measure-gentle|desktop_silent_show_stopped|sound_server_sync\..*)$$
 test-sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=$(WERROR) -DDEMO_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
