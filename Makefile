@@ -58,8 +58,12 @@ deb: build
 # cycle, which stays since its reconnecting thread is code no other test
 # runs, plays through both servers' code.
 SANITIZE_SKIP = ^(long_run\.twenty_cycles|show-measure-cycle|show-measure-gentle|desktop_silent_show_stopped|sound_server_sync\..*)$$
+
+# Line tables (-g1) are all a sanitizer's report needs, and build a
+# quarter faster than full debug information.
 test-sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=$(WERROR) -DDEMO_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_WERROR=$(WERROR) -DDEMO_SANITIZE=ON \
+		'-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG'
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt \
 		ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'
