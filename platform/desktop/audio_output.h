@@ -41,6 +41,8 @@ public:
     uint64_t heard();
     // For the sync log, when DEMO_SYNC_LOG names one.
     void note_sync(SyncStage stage, const TimedSync& sync);
+    // For the sync log: the display frames a frame wait saw pass.
+    void note_display_frames(uint64_t count) { log_.frames(count); }
 
 private:
     static void SDLCALL fill(void* self, Uint8* stream, int length);

@@ -127,6 +127,7 @@ uint32_t host_wait_frame(int32_t rate_millihz) {
     // tick, never longer: the rest waits for the following wait.
     terminal_display_write_while(no_frame_due, timeout);
     const uint64_t ticks = timer.wait_for_tick(timeout);
+    if (rate_millihz != 0) output.note_display_frames(ticks);
     return rate_millihz != 0 ? static_cast<uint32_t>(ticks) : 0;
 }
 

@@ -38,7 +38,16 @@ void SyncLog::queued(uint64_t frame) {
 
 void SyncLog::tick(double seconds, uint64_t heard) {
     std::lock_guard lock(mutex_);
-    if (file_ != nullptr) std::fprintf(file_, "tick %.6f %" PRIu64 "\n", seconds, heard);
+    if (file_ == nullptr) return;
+    // Tests read the log while the show runs: each display frame hands what
+    // came before it to the file, so a reader's last tick is at most a frame old.
+    std::fprintf(file_, "tick %.6f %" PRIu64 "\n", seconds, heard);
+    std::fflush(file_);
+}
+
+void SyncLog::frames(uint64_t count) {
+    std::lock_guard lock(mutex_);
+    if (file_ != nullptr) std::fprintf(file_, "frames %" PRIu64 "\n", count);
 }
 
 void SyncLog::delivered(double seconds, uint64_t frame) {

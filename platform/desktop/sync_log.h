@@ -10,6 +10,8 @@
 //   queued FRAME                   a sync rendered for stream frame FRAME
 //   tick SECONDS HEARD             a display frame: the clock said HEARD frames
 //   sync SECONDS FRAME             the sync for FRAME delivered at that tick
+//   frames N                       a frame wait returned: the display clock
+//                                  counted N frames since the one before
 // Seconds are on the steady clock; frames count from the start of the stream
 // (on the sound server's path; otherwise from the start of the music).
 #pragma once
@@ -34,6 +36,7 @@ public:
     void queued(uint64_t frame);
     void tick(double seconds, uint64_t heard);
     void delivered(double seconds, uint64_t frame);
+    void frames(uint64_t count);
 
 private:
     std::mutex mutex_;
