@@ -3,8 +3,10 @@
 # and started again a few seconds later. The show must say once that it
 # lost the server, go on in time without it, take the new server's stream
 # when it answers (the program's music reaches the sink again, and the show
-# says so once), and end in one cycle's time with every sync of
-# demo-capture's cycle delivered, in order, one row per display frame.
+# says so once), hold still while the new server is stopped for 5 s (SIGSTOP,
+# as a debugger or a hung server stops it), and end in one cycle's time and
+# the stop with every sync of demo-capture's cycle delivered, in order, one
+# row per display frame.
 #   server_killed.sh pulseaudio|pipewire|both DEMO DEMO_CAPTURE SHOW_DIR
 # Exits 77 (skipped) when a server program is not installed. "both" runs
 # the two servers' shows side by side, each with its own server, folder
@@ -56,6 +58,7 @@ pids=""
 demo_pid=""
 cleanup() {
     [ -n "$demo_pid" ] && kill -KILL "$demo_pid" 2>/dev/null
+    for pid in $pids; do kill -CONT "$pid" 2>/dev/null; done
     if [ -n "${SOUND_TEST_KEEP_LOG:-}" ]; then cp "$work/sync.log" "$SOUND_TEST_KEEP_LOG"; fi
     stop_started
     rm -rf "$work"
@@ -122,6 +125,14 @@ wait_heard "the show's sound did not come back on the new server"
 echo "the sink hears the show again at $(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n - s }') s"
 pactl list sink-inputs | grep -E 'application.name|Sink:' | head -n 4
 
+# The new server stops for 5 s and goes on.
+stop_seconds=5
+sleep 10
+echo "stopping the server for $stop_seconds s at $(awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n - s }') s"
+for pid in $pids; do kill -STOP "$pid"; done
+sleep "$stop_seconds"
+for pid in $pids; do kill -CONT "$pid"; done
+
 wait_show_end
 cat "$work/demo.err"
 if [ "$status" -ne 0 ]; then
@@ -140,14 +151,18 @@ again_lines=$(grep -c "answers again" "$work/demo.err")
 # 1 to 3 s of a stream are still on their way, at the show's start and again
 # after the restart; PipeWire's takes a few milliseconds), not while the
 # clock runs on without a server, and the show ends in the cycle's time
-# plus those starts.
-awk -v cycle="$cycle_seconds" -v expected="$expected" -v start="$started" -v end="$ended" '
+# plus those starts. While the server is stopped the clock holds (after
+# running on for at most a report's worth), so the show lasts the stop
+# longer, no more.
+awk -v cycle="$cycle_seconds" -v expected="$expected" -v start="$started" -v end="$ended" -v stop="$stop_seconds" '
     $1 == "rate" { rate = $2 }
     $1 == "lost" { lost_lag = lag; lost = 1 }
     $1 == "path" && lost { back_lag = lag }
     $1 == "tick" {
         if (first == "") first = $2
         last = $2; row = ""; lag = ($2 - first) - $3 / rate
+        if (held_since == "" || $3 != held_at) { held_at = $3; held_since = $2 }
+        if ($2 - held_since > held) held = $2 - held_since
     }
     $1 == "sync" {
         syncs += 1
@@ -161,13 +176,15 @@ awk -v cycle="$cycle_seconds" -v expected="$expected" -v start="$started" -v end
             shown, cycle, syncs, expected, end - start
         printf "lag behind the music: %.3f s when the server was lost, %.3f s when a server answered, %.3f s at the end\n",
             lost_lag, back_lag, lag
+        printf "the clock held still for %.2f s at most\n", held
         bad = 0
         if (syncs != expected) { print "not every sync came"; bad = 1 }
         if (apart > 0) { print apart " times syncs of different rows came in one display frame"; bad = 1 }
         if (disorder > 0) bad = 1
         if (back_lag == "") { print "the log shows no server taken up again"; bad = 1 }
         if (back_lag - lost_lag > 0.1 || back_lag - lost_lag < -0.1) { print "the clock lost time without a server"; bad = 1 }
-        if (lag - back_lag > 4) { print "the new server took more than 4 s to play"; bad = 1 }
-        if (shown < cycle - 1 || shown > cycle + 8) { print "the show did not end in one cycle'"'"'s time"; bad = 1 }
+        if (held < stop - 2) { print "the clock did not hold while the server was stopped"; bad = 1 }
+        if (lag - back_lag > 4 + stop) { print "the new server took more than 4 s to play, besides the stop"; bad = 1 }
+        if (shown < cycle - 1 || shown > cycle + 8 + stop) { print "the show did not end in one cycle'"'"'s time"; bad = 1 }
         exit bad
     }' "$work/sync.log"
