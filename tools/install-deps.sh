@@ -19,7 +19,8 @@
 set -eu
 
 # Building the programs and the show's files, and running the show.
-play_packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev libpng-dev libpulse-dev libpipewire-0.3-dev"
+play_packages="build-essential cmake pkg-config libsdl2-dev libx11-dev libxmp-dev libpng-dev libpulse-dev libpipewire-0.3-dev \
+libdbus-1-dev"
 # GoogleTest and Google Benchmark; ffmpeg for demo-capture's videos and their
 # tests; ImageMagick, Xvfb and xdotool for the window tests; tmux for the
 # terminal tests; openmpt123 to check the module in a second player; clang

@@ -84,7 +84,7 @@ void PipeWireOutput::Library::state_changed(void* self, pw_stream_state, pw_stre
         output.lost_ = true;
     ServerReport held;
     {
-        std::lock_guard lock(output.clock_mutex_);
+        std::lock_guard lock(output.report_mutex_);
         held = output.last_report_;
     }
     if (state != PW_STREAM_STATE_STREAMING && held.playing) {
@@ -115,7 +115,6 @@ void PipeWireOutput::Library::process(void* self) {
         if (const std::optional<ServerReport> report = output.timing_.cycle(cycle, output.written_)) {
             if (output.timing_.cycle_seconds() != output.cycle_seconds_) {
                 output.cycle_seconds_ = output.timing_.cycle_seconds();
-                std::lock_guard lock(output.clock_mutex_);
                 output.clock_.set_run_on_limit(std::max(least_run_on_limit, run_on_cycles * output.cycle_seconds_));
             }
             output.report(*report);
@@ -137,7 +136,6 @@ void PipeWireOutput::Library::process(void* self) {
         output.written_ += frames;
         pw_stream_queue_buffer(library.stream, buffer);
     }
-    std::lock_guard lock(output.clock_mutex_);
     output.clock_.handed_over(output.timing_.reachable(output.written_));
 }
 
@@ -148,9 +146,9 @@ PipeWireOutput::~PipeWireOutput() { close(); }
 bool PipeWireOutput::is_open() const { return library_ != nullptr; }
 
 void PipeWireOutput::report(const ServerReport& report) {
+    clock_.report(report);
     {
-        std::lock_guard lock(clock_mutex_);
-        clock_.report(report);
+        std::lock_guard lock(report_mutex_);
         last_report_ = report;
     }
     if (hook_) hook_(fill_context_, report);
@@ -169,9 +167,9 @@ bool PipeWireOutput::open(const SoundFormat& format, Fill fill, ReportHook hook,
     restart_ = false;
     streamed_ = false;
     lost_ = false;
+    clock_.restart(rate_, least_run_on_limit);
     {
-        std::lock_guard lock(clock_mutex_);
-        clock_ = HeardClock(rate_, least_run_on_limit);
+        std::lock_guard lock(report_mutex_);
         last_report_ = {0, 0, false};
     }
 
@@ -271,7 +269,5 @@ void PipeWireOutput::close() {
 }
 
 uint64_t PipeWireOutput::heard_now(double& seconds) {
-    std::lock_guard lock(clock_mutex_);
-    seconds = seconds_now();
-    return clock_.heard(seconds);
+    return clock_.heard([&seconds] { return seconds = seconds_now(); });
 }

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/desktop/cycle_timing.h"
-#include "platform/desktop/heard_clock.h"
+#include "platform/desktop/fed_clock.h"
 #include "platform/sound_format.h"
 
 class PipeWireOutput {
@@ -66,7 +66,7 @@ private:
     std::atomic<bool> streamed_ = false;  // the stream has played: an end to it now is a loss
     std::atomic<bool> lost_ = false;
 
-    std::mutex clock_mutex_;  // guards clock_ and last_report_: the library's threads write, the frame timer reads
-    HeardClock clock_{44100, 0.03};
+    FedClock clock_{44100, 0.03};  // the library's threads feed it, the frame timer reads it
+    std::mutex report_mutex_;      // guards last_report_: the data thread and the loop's thread write
     ServerReport last_report_{0, 0, false};
 };

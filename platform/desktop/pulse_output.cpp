@@ -19,8 +19,11 @@ constexpr pa_usec_t report_every_usec = 10 * PA_USEC_PER_MSEC;
 constexpr double run_on_limit = 0.03;
 // The server buffer asked for: the stream's latency. The clock makes up for
 // any latency, so it is generous, to ride out a busy machine without an
-// underrun. PULSE_LATENCY_MSEC, if set, overrides it inside the library.
-constexpr pa_usec_t target_latency_usec = 100 * PA_USEC_PER_MSEC;
+// underrun: the server keeps about half of it in the sink and asks for
+// more while the other half is still queued, so that half is what a late
+// request or a late answer may use up. PULSE_LATENCY_MSEC, if set,
+// overrides it inside the library.
+constexpr pa_usec_t target_latency_usec = 200 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t probe_timeout_usec = 500 * PA_USEC_PER_MSEC;
 // A server that takes longer to let the stream start (one that hangs) is
 // given up.
@@ -113,7 +116,6 @@ void PulseOutput::write_wanted(pa_stream* stream, size_t bytes, void* self) {
         if (pa_stream_write(stream, data, frames * output.frame_bytes_, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
         output.written_ += frames;
         bytes -= frames * output.frame_bytes_;
-        std::lock_guard lock(output.clock_mutex_);
         output.clock_.handed_over(output.written_);
     }
 }
@@ -149,10 +151,7 @@ void PulseOutput::timing_arrived(pa_stream* stream, int success, void* self) {
                 : 0.0;
     const bool suspended = pa_stream_is_suspended(stream) == 1;
     const ServerReport report{taken - latency, now, playing, playing_for, taken, suspended};
-    {
-        std::lock_guard lock(output.clock_mutex_);
-        output.clock_.report(report);
-    }
+    output.clock_.report(report);
     if (output.hook_) output.hook_(output.fill_context_, report);
 }
 
@@ -174,10 +173,7 @@ bool PulseOutput::open(const SoundFormat& format, Fill fill, ReportHook hook, vo
     timing_asked_ = false;
     gave_up_ = false;
     lost_ = false;
-    {
-        std::lock_guard lock(clock_mutex_);
-        clock_ = HeardClock(rate_, run_on_limit);
-    }
+    clock_.restart(rate_, run_on_limit);
 
     mainloop_ = pa_threaded_mainloop_new();
     if (mainloop_ == nullptr) return reason = "no main loop", false;
@@ -273,7 +269,5 @@ void PulseOutput::close() {
 }
 
 uint64_t PulseOutput::heard_now(double& seconds) {
-    std::lock_guard lock(clock_mutex_);
-    seconds = seconds_now();
-    return clock_.heard(seconds);
+    return clock_.heard([&seconds] { return seconds = seconds_now(); });
 }

@@ -3,7 +3,7 @@
 // renders the music, and the server's timing reports, asked for every 10 ms,
 // turned into the frame being heard by a HeardClock. The clock is read
 // without touching the server library, so the frame timer never waits on the
-// server's thread.
+// server's thread, nor the server's thread on the frame timer (FedClock).
 #pragma once
 
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/desktop/heard_clock.h"
+#include "platform/desktop/fed_clock.h"
 #include "platform/sound_format.h"
 
 struct pa_threaded_mainloop;
@@ -78,6 +78,5 @@ private:
     uint64_t written_ = 0;  // frames written to the stream; on the library's thread
     std::string server_;
 
-    std::mutex clock_mutex_;  // guards clock_: the library's thread writes, the frame timer reads
-    HeardClock clock_{44100, 0.03};
+    FedClock clock_{44100, 0.03};  // the library's thread feeds it, the frame timer reads it
 };

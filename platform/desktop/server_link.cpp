@@ -8,6 +8,7 @@
 
 #include "platform/desktop/pipewire_output.h"
 #include "platform/desktop/pulse_output.h"
+#include "platform/desktop/realtime_thread.h"
 #include "platform/desktop/sync_log.h"
 
 namespace {
@@ -29,11 +30,16 @@ struct ServerLink::Connection {
     ServerLink* link = nullptr;
     std::unique_ptr<PipeWireOutput> pipewire;
     std::unique_ptr<PulseOutput> pulse;
-    // Guarded by the link's mix_mutex_.
+    // Guarded by the link's mix_mutex_, which the main thread takes only to
+    // hand the music over (lost, found again) and to mix while lost.
     bool owns_music = false;
-    bool offset_known = false;
     uint64_t frames = 0;  // stream frames handed over, silence included
-    int64_t offset = 0;
+    // Set once by the stream's thread; the main thread reads them without
+    // the lock, so that the stream's thread never waits on it.
+    std::atomic<int64_t> offset = 0;
+    std::atomic<bool> offset_known = false;
+    // The library's thread that calls fill: made real-time once known.
+    FeederThread feeder;
 
     bool lost() const { return pipewire ? pipewire->lost() : pulse->lost(); }
     uint64_t heard_now(double& seconds) { return pipewire ? pipewire->heard_now(seconds) : pulse->heard_now(seconds); }
@@ -46,12 +52,14 @@ ServerLink::~ServerLink() { close(); }
 
 void ServerLink::fill(void* connection, void* out, size_t frames) {
     auto& stream = *static_cast<Connection*>(connection);
+    stream.feeder.note_running();
     ServerLink& link = *stream.link;
     std::lock_guard lock(link.mix_mutex_);
     if (stream.owns_music) {
-        if (!stream.offset_known) {
-            stream.offset = static_cast<int64_t>(link.mixed_) - static_cast<int64_t>(stream.frames);
-            stream.offset_known = true;
+        if (!stream.offset_known.load(std::memory_order_relaxed)) {
+            stream.offset.store(static_cast<int64_t>(link.mixed_) - static_cast<int64_t>(stream.frames),
+                                std::memory_order_relaxed);
+            stream.offset_known.store(true, std::memory_order_release);
         }
         link.mix_(out, frames);
         link.mixed_ += frames;
@@ -197,12 +205,13 @@ uint64_t ServerLink::heard(double& seconds) {
         seconds = seconds_now();
         heard = run_on_silently();
     } else {
+        // The stream's thread is known from its first call for samples.
+        if (std::string how; current_->feeder.promote(how)) log_->line("feeder " + how);
         const uint64_t played = current_->heard_now(seconds);
-        std::lock_guard lock(mix_mutex_);
         // Until its first piece of music, a stream found again plays
         // silence, and the clock holds where it stood.
-        if (current_->offset_known) {
-            const int64_t frame = current_->offset + static_cast<int64_t>(played);
+        if (current_->offset_known.load(std::memory_order_acquire)) {
+            const int64_t frame = current_->offset.load(std::memory_order_relaxed) + static_cast<int64_t>(played);
             if (frame > 0) heard = static_cast<uint64_t>(frame);
         }
     }

@@ -72,7 +72,8 @@ private:
     std::vector<uint8_t> scratch_;
 
     // Guards the mixer's stream and mixed_: a stream's thread and the main
-    // thread (while lost) both mix.
+    // thread (while lost) both mix. While a server plays, the main thread
+    // leaves it to the stream's thread.
     std::mutex mix_mutex_;
     uint64_t mixed_ = 0;  // frames of the music mixed
 

@@ -1,16 +1,20 @@
 #!/bin/sh
 # Starts a real sound server with a null sink in a private runtime directory,
 # runs demo through it for a while with its sync log on, and checks the log
-# against the server's played position (sync_log_check).
-#   sound_server_sync.sh pulseaudio|pipewire DEMO CHECK SHOW_DIR SECONDS MIN_SYNCS [VAR=VALUE...]
+# against the server's played position (sync_log_check). Meanwhile a busy
+# loop takes a processor, demo runs at nice 10, and the sink's monitor is
+# recorded: the music must not break off in the recording (sink_gaps: no
+# run of digital silence of 2 ms or more inside it, which the music itself
+# never has).
+#   sound_server_sync.sh pulseaudio|pipewire DEMO CHECK GAPS SHOW_DIR SECONDS MIN_SYNCS [VAR=VALUE...]
 # At least MIN_SYNCS syncs and 40 display frames a second must be checked.
 # The VAR=VALUE pairs go into demo's environment (PULSE_LATENCY_MSEC=60).
 # Exits 77 (skipped) when a server program is not installed.
 set -u
-mode=$1 demo=$2 check=$3 show=$4 seconds=$5 min_syncs=$6
-shift 6
+mode=$1 demo=$2 check=$3 gaps=$4 show=$5 seconds=$6 min_syncs=$7
+shift 7
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
-demo=$(absolute "$demo") check=$(absolute "$check") show=$(absolute "$show")
+demo=$(absolute "$demo") check=$(absolute "$check") gaps=$(absolute "$gaps") show=$(absolute "$show")
 
 need() {
     for tool in "$@"; do
@@ -22,9 +26,11 @@ need() {
 # private one.
 if [ "$mode" = pipewire ] && [ "${SOUND_TEST_BUS:-}" != private ]; then
     need dbus-run-session pipewire wireplumber pipewire-pulse pactl
-    SOUND_TEST_BUS=private exec dbus-run-session -- sh "$0" "$mode" "$demo" "$check" "$show" "$seconds" "$min_syncs" "$@"
+    SOUND_TEST_BUS=private exec dbus-run-session -- sh "$0" "$mode" "$demo" "$check" "$gaps" "$show" "$seconds" \
+        "$min_syncs" "$@"
 fi
 [ "$mode" = pulseaudio ] && need pulseaudio pactl
+need parecord
 
 work=$(mktemp -d)
 chmod 700 "$work"
@@ -39,7 +45,21 @@ trap 'exit 1' INT TERM
 start_sound_server "$mode" "$work"
 pactl info | grep -E '^(Server Name|Server Version|Default Sink)'
 
-(cd "$show" && exec env "$@" DEMO_SYNC_LOG="$work/sync.log" TERM=dumb "$demo" -loop </dev/null >"$work/demo.out" 2>&1) &
+# The sink's monitor as the listener hears it, from before demo starts, in
+# small pieces (so that little is left unwritten when it is stopped), at a
+# real-time priority below demo's sound thread where that is allowed, so
+# that the busy loop does not make the recording itself drop pieces.
+rt=""
+chrt -f 2 true 2>/dev/null && rt="chrt -f 2"
+recording_began=$(date +%s.%N)
+$rt parecord --latency-msec=50 --device=@DEFAULT_MONITOR@ --raw --format=s16le --rate=44100 --channels=2 \
+    "$work/heard.raw" &
+recorder=$!
+pids="$pids $recorder"
+sh -c 'while :; do :; done' &
+pids="$pids $!"
+(cd "$show" && exec nice -n 10 env "$@" DEMO_SYNC_LOG="$work/sync.log" TERM=dumb "$demo" -loop </dev/null \
+    >"$work/demo.out" 2>&1) &
 demo_pid=$!
 sleep "$seconds"
 kill -INT "$demo_pid"
@@ -60,10 +80,31 @@ if [ "$status" -ne 0 ]; then
     cat "$work/demo.out"
     exit 1
 fi
+kill "$recorder"
+wait "$recorder" 2>/dev/null
+recording_ended=$(date +%s.%N)
 if [ -n "${SOUND_TEST_KEEP_LOG:-}" ]; then cp "$work/sync.log" "$SOUND_TEST_KEEP_LOG"; fi
+if [ -n "${SOUND_TEST_KEEP_RECORDING:-}" ]; then cp "$work/heard.raw" "$SOUND_TEST_KEEP_RECORDING"; fi
+failed=0
 if ! "$check" "$work/sync.log" "$min_syncs" $((seconds * 40)); then
     # Keep the evidence beside the test's other output.
     kept="$PWD/sound_server_sync.$mode.$$.log"
     cp "$work/sync.log" "$kept" && echo "the log is kept in $kept"
-    exit 1
+    failed=1
 fi
+echo "the sink's recording:"
+if ! "$gaps" "$work/heard.raw" 2 2 44100; then
+    # A server that falls behind its own clock (its machine not run for a
+    # while: a virtual machine's host taking the processors) records less
+    # than the time that passed, and its sink runs dry whatever feeds it.
+    recorded=$(($(wc -c <"$work/heard.raw") / 4))
+    short=$(echo "$recording_began $recording_ended $recorded" | awk '{ printf "%.2f", $2 - $1 - $3 / 44100 }')
+    echo "the recording holds ${short} s less than the time it took"
+    if [ "$failed" -eq 0 ] && [ "$(echo "$short" | awk '{ print ($1 > 0.5) }')" -eq 1 ]; then
+        echo "skipped: the sound server itself fell behind, so its gaps cannot be told from demo's"
+        exit 77
+    fi
+    echo "the music broke off in the sink's recording"
+    failed=1
+fi
+exit "$failed"
