@@ -46,13 +46,14 @@ start_sound_server "$mode" "$work"
 pactl info | grep -E '^(Server Name|Server Version|Default Sink)'
 
 # The sink's monitor as the listener hears it, from before demo starts, in
-# small pieces (so that little is left unwritten when it is stopped), at a
-# real-time priority below demo's sound thread where that is allowed, so
-# that the busy loop does not make the recording itself drop pieces.
+# pieces of 200 ms (little is left unwritten when it is stopped, and a
+# PipeWire graph keeps the cycle demo's stream asks for), at a real-time
+# priority below demo's sound thread where that is allowed, so that the
+# busy loop does not make the recording itself drop pieces.
 rt=""
 chrt -f 2 true 2>/dev/null && rt="chrt -f 2"
 recording_began=$(date +%s.%N)
-$rt parecord --latency-msec=50 --device=@DEFAULT_MONITOR@ --raw --format=s16le --rate=44100 --channels=2 \
+$rt parecord --latency-msec=200 --device=@DEFAULT_MONITOR@ --raw --format=s16le --rate=44100 --channels=2 \
     "$work/heard.raw" &
 recorder=$!
 pids="$pids $recorder"
@@ -90,6 +91,14 @@ if ! "$check" "$work/sync.log" "$min_syncs" $((seconds * 40)); then
     # Keep the evidence beside the test's other output.
     kept="$PWD/sound_server_sync.$mode.$$.log"
     cp "$work/sync.log" "$kept" && echo "the log is kept in $kept"
+    failed=1
+fi
+# Where the limits allow it (as root), demo's sound thread must have become
+# real-time.
+feeder=$(grep '^feeder ' "$work/sync.log")
+echo "the sound thread: ${feeder#feeder }"
+if chrt -f 3 true 2>/dev/null && [ "$feeder" != "feeder SCHED_FIFO 3" ]; then
+    echo "the sound thread did not become real-time, though the limits allow it"
     failed=1
 fi
 echo "the sink's recording:"
