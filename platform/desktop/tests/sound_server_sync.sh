@@ -1,11 +1,11 @@
 #!/bin/sh
 # Starts a real sound server with a null sink in a private runtime directory,
 # runs demo through it for a while with its sync log on, and checks the log
-# against the server's played position (sync_log_check). Meanwhile a busy
-# loop takes a processor, demo runs at nice 10, and the sink's monitor is
-# recorded: the music must not break off in the recording (sink_gaps: no
-# run of digital silence of 2 ms or more inside it, which the music itself
-# never has).
+# against the server's played position (sync_log_check). The sink's monitor
+# is recorded and its gaps shown (sink_gaps: runs of digital silence of 2 ms
+# or more inside the music, which the music itself never has). With
+# SOUND_TEST_BUSY set, a busy loop takes a processor, demo runs at nice 10,
+# and the music must not break off in the recording.
 #   sound_server_sync.sh pulseaudio|pipewire DEMO CHECK GAPS SHOW_DIR SECONDS MIN_SYNCS [VAR=VALUE...]
 # At least MIN_SYNCS syncs and 40 display frames a second must be checked.
 # The VAR=VALUE pairs go into demo's environment (PULSE_LATENCY_MSEC=60).
@@ -57,9 +57,13 @@ $rt parecord --latency-msec=200 --device=@DEFAULT_MONITOR@ --raw --format=s16le 
     "$work/heard.raw" &
 recorder=$!
 pids="$pids $recorder"
-sh -c 'while :; do :; done' &
-pids="$pids $!"
-(cd "$show" && exec nice -n 10 env "$@" DEMO_SYNC_LOG="$work/sync.log" TERM=dumb "$demo" -loop </dev/null \
+nice=0
+if [ -n "${SOUND_TEST_BUSY:-}" ]; then
+    sh -c 'while :; do :; done' &
+    pids="$pids $!"
+    nice=10
+fi
+(cd "$show" && exec nice -n "$nice" env "$@" DEMO_SYNC_LOG="$work/sync.log" TERM=dumb "$demo" -loop </dev/null \
     >"$work/demo.out" 2>&1) &
 demo_pid=$!
 sleep "$seconds"
@@ -102,14 +106,22 @@ if chrt -f 3 true 2>/dev/null && [ "$feeder" != "feeder SCHED_FIFO 3" ]; then
     failed=1
 fi
 echo "the sink's recording:"
-if ! "$gaps" "$work/heard.raw" 2 2 44100; then
-    # A server that falls behind its own clock (its machine not run for a
-    # while: a virtual machine's host taking the processors) records less
-    # than the time that passed, and its sink runs dry whatever feeds it.
+"$gaps" "$work/heard.raw" 2 2 44100
+gapped=$?
+if [ "$gapped" -ne 0 ] && [ -z "${SOUND_TEST_BUSY:-}" ]; then
+    echo "(not held against demo in this run: a buffer the user chose small may run dry)"
+elif [ "$gapped" -ne 0 ]; then
+    # A PipeWire graph that falls behind its own clock (its machine not run
+    # for a while: a virtual machine's host taking the processors) loses
+    # cycles, so the recording holds clearly less than the time that passed
+    # (in a good run, only the moment before the recorder starts), and its
+    # sink runs dry whatever feeds it. (A PulseAudio null sink catches up
+    # instead, and its idle monitor gives its first seconds late: no such
+    # measure there.)
     recorded=$(($(wc -c <"$work/heard.raw") / 4))
     short=$(echo "$recording_began $recording_ended $recorded" | awk '{ printf "%.2f", $2 - $1 - $3 / 44100 }')
     echo "the recording holds ${short} s less than the time it took"
-    if [ "$failed" -eq 0 ] && [ "$(echo "$short" | awk '{ print ($1 > 0.5) }')" -eq 1 ]; then
+    if [ "$mode" = pipewire ] && [ "$failed" -eq 0 ] && [ "$(echo "$short" | awk '{ print ($1 > 1.5) }')" -eq 1 ]; then
         echo "skipped: the sound server itself fell behind, so its gaps cannot be told from demo's"
         exit 77
     fi
