@@ -10,10 +10,25 @@
 EM_JS(double, js_frame_target, (), { return Module.page.frameTarget(); });
 EM_JS(int, js_seed, (), { return Module.page.seed(); });
 EM_JS(int, js_gentle_flashes, (), { return Module.page.gentleFlashes(); });
-EM_JS(void, js_present, (const uint8_t* rgba), { Module.page.present(HEAPU8.subarray(rgba, rgba + 256000)); });
+EM_JS(void, js_present, (const uint8_t* pixels, const uint8_t* palette), {
+    Module.page.present(HEAPU8.subarray(pixels, pixels + 64000), HEAPU8.subarray(palette, palette + 768));
+});
 EM_JS(void, js_show_text, (int text), { Module.page.showText(text !== 0); });
+// A hidden tab does no work at all: the wait goes on until the tab is shown
+// again (not every browser stops animation frames for a hidden tab).
 EM_ASYNC_JS(void, js_wait_animation_frame, (), {
-    await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
+    await new Promise(function(resolve) {
+        function nextFrame() { requestAnimationFrame(function() { resolve(); }); }
+        if (!document.hidden) {
+            nextFrame();
+            return;
+        }
+        document.addEventListener('visibilitychange', function shown() {
+            if (document.hidden) return;
+            document.removeEventListener('visibilitychange', shown);
+            nextFrame();
+        });
+    });
 });
 // A message to itself rather than a timeout: nested timeouts are held back
 // to 4 ms each.
@@ -44,7 +59,7 @@ EM_JS(void, js_ended, (int status), { Module.page.ended(status); });
 int64_t page_frame_target() { return static_cast<int64_t>(js_frame_target()); }
 int page_seed() { return js_seed(); }
 bool page_gentle_flashes() { return js_gentle_flashes() != 0; }
-void page_present(const uint8_t* rgba) { js_present(rgba); }
+void page_present(const uint8_t* pixels, const uint8_t* palette) { js_present(pixels, palette); }
 void page_show_text(bool text) { js_show_text(text ? 1 : 0); }
 void page_wait_animation_frame() { js_wait_animation_frame(); }
 void page_yield() { js_yield(); }

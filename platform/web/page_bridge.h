@@ -14,8 +14,9 @@ int page_seed();
 // Whether the visitor asked for gentler flashes (the start screen's check
 // box, ticked by default where the system asks for reduced motion).
 bool page_gentle_flashes();
-// Shows 320x200 RGBA pixels on the canvas.
-void page_present(const uint8_t* rgba);
+// Shows a 320x200 picture on the canvas: a colour index a pixel, and 256
+// colours of three 8-bit components.
+void page_present(const uint8_t* pixels, const uint8_t* palette);
 // Shows the console text instead of the picture (text mode) or the picture.
 void page_show_text(bool text);
 // Suspends until the browser's next animation frame.

@@ -39,29 +39,21 @@ struct WebState {
     uint64_t posted = 0;       // stream samples handed to the page
     uint64_t silence_put = 0;  // of them, silence this host put in, not mixed
     std::vector<int16_t> audio;
-    uint8_t pixels[display_bytes] = {};  // the picture last presented
-    uint8_t dac[768] = {};
-    uint8_t rgba[display_bytes * 4] = {};
+    // The picture last presented: its colour indices and its palette in the
+    // 8-bit components a display shows (the page looks the colours up).
+    uint8_t pixels[display_bytes] = {};
+    uint8_t palette[768] = {};
+    bool shown = false;  // whether the page shows pixels and palette already
 };
 
 WebState state;
 
 bool real_time() { return state.frame_target < 0; }
 
-// Draws the picture last presented on the page's canvas, in the colours the
-// DAC's 6-bit components give on an 8-bit display.
+// Hands the picture last presented to the page's canvas.
 void show_picture() {
-    uint8_t palette[768];
-    for (int i = 0; i < 768; ++i) palette[i] = vga_component_to_8bit(state.dac[i]);
-    for (int i = 0; i < display_bytes; ++i) {
-        const uint8_t* colour = palette + state.pixels[i] * 3;
-        uint8_t* out = state.rgba + i * 4;
-        out[0] = colour[0];
-        out[1] = colour[1];
-        out[2] = colour[2];
-        out[3] = 255;
-    }
-    page_present(state.rgba);
+    page_present(state.pixels, state.palette);
+    state.shown = true;
 }
 
 // Mixes the next `count` samples of the stream into state.audio: the
@@ -119,8 +111,16 @@ void web_setup() { state.frame_target = page_frame_target(); }
 void host_show_mode(int mode) { page_show_text(mode == video_mode_text); }
 
 void host_present(const uint8_t* pixels, const uint8_t* dac) {
+    uint8_t palette[768];
+    for (int i = 0; i < 768; ++i) palette[i] = vga_component_to_8bit(dac[i]);
+    // A picture the page shows already is not drawn again: an unchanged
+    // canvas costs the browser nothing to keep on the screen.
+    if (state.shown && std::memcmp(state.pixels, pixels, sizeof state.pixels) == 0 &&
+        std::memcmp(state.palette, palette, sizeof palette) == 0)
+        return;
     std::memcpy(state.pixels, pixels, sizeof state.pixels);
-    std::memcpy(state.dac, dac, sizeof state.dac);
+    std::memcpy(state.palette, palette, sizeof palette);
+    state.shown = false;
     // On the virtual clock only the frame held at is shown.
     if (real_time()) show_picture();
 }

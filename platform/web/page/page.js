@@ -34,8 +34,8 @@
   const messageBox = document.getElementById('message');
   const progressBar = document.getElementById('progress');
   const progressText = document.getElementById('progress-text');
-  const context2d = canvas.getContext('2d', { alpha: false });
-  const image = context2d.createImageData(320, 200);
+  // index.html?render=webgl or ?render=2d insists on one way of drawing.
+  const picture = makePicture(canvas, params.get('render'));
 
   // What the page knows of the run, for anyone looking in (the tests do).
   const demo = {
@@ -53,6 +53,10 @@
     runMs: 0,            // from then to holding or to the end
     frame: 0,            // the display frame last shown
     scale: null,         // {across, down}: device pixels a VGA pixel, with even pixels
+    renderer: picture.kind,  // how the picture is drawn: webgl or 2d
+    presented: 0,        // pictures drawn on the canvas
+    readPicture: () => picture.read(),  // the picture shown, as RGBA bytes
+    soundState: () => (audio.context !== null ? audio.context.state : 'none'),
     consoleText: '',
     syncs: [],           // {frame, sample, order, row, channel, value}
     clock: [],           // {frame, heard, offset, time}
@@ -189,9 +193,9 @@
     seed: () => seed,
     // Whether the flashes should be gentler: the start screen's check box.
     gentleFlashes: () => (gentleBox.checked ? 1 : 0),
-    present(rgba) {
-      image.data.set(rgba);
-      context2d.putImageData(image, 0, 0);
+    present(pixels, palette) {
+      picture.draw(pixels, palette);
+      demo.presented += 1;
     },
     showText(text) {
       canvas.classList.toggle('hidden-picture', text);

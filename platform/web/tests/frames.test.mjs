@@ -66,22 +66,69 @@ for (const browserName of browsers()) {
       return sum / (rgba.length / 4) / 3;
     }
 
+    // demo-capture's frame, checked to be a picture of many colours.
+    function capturedFrame(frame) {
+      const dir = path.join(work, `frame-${frame}`);
+      runCapture(['--frames', dir, '--range', `${frame}:${frame}`, '--max-frames', String(frame + 1)]);
+      const expected = readPng(path.join(dir, `frame-${String(frame).padStart(6, '0')}.png`));
+      assert.equal(expected.width, 320);
+      assert.equal(expected.height, 200);
+      const colours = new Set();
+      for (let i = 0; i < expected.rgba.length; i += 4) colours.add(expected.rgba.readUInt32BE(i));
+      assert.ok(colours.size > 8, `demo-capture's frame ${frame} has only ${colours.size} colours`);
+      return expected;
+    }
+
     for (const { scene, frame } of frames) {
       test(`frame ${frame} (${scene}) equals demo-capture's in ${browserName}`, { timeout: 180000 }, async () => {
-        const dir = path.join(work, `frame-${frame}`);
-        runCapture(['--frames', dir, '--range', `${frame}:${frame}`, '--max-frames', String(frame + 1)]);
-        const expected = readPng(path.join(dir, `frame-${String(frame).padStart(6, '0')}.png`));
-        assert.equal(expected.width, 320);
-        assert.equal(expected.height, 200);
-        const colours = new Set();
-        for (let i = 0; i < expected.rgba.length; i += 4) colours.add(expected.rgba.readUInt32BE(i));
-        assert.ok(colours.size > 8, `demo-capture's frame ${frame} has only ${colours.size} colours`);
-
+        const expected = capturedFrame(frame);
         const { page, errors } = await holdAt(frame);
         const state = await page.evaluate(() => ({ frame: window.demo.frame, ended: window.demo.ended }));
         assert.deepEqual(state, { frame, ended: null });
         const actual = await canvasPixels(page);
         await page.close();
+        assert.equal(actual.length, expected.rgba.length);
+        const { differing, where } = difference(actual, expected.rgba);
+        assert.equal(differing, 0, `${differing} bytes differ${where}`);
+        assert.deepEqual(errors, []);
+      });
+    }
+
+    // Both ways the page draws give demo-capture's picture: WebGL, where a
+    // shader looks each pixel's colour up in the palette, and the 2D canvas.
+    // Asked for WebGL, a browser without it (Firefox here, or Chromium with
+    // WebGL taken away) gets the 2D canvas.
+    const drawings = [
+      { how: 'WebGL asked for', render: 'webgl', webgl: true },
+      { how: 'the 2D canvas asked for', render: '2d', webgl: true },
+      { how: 'WebGL asked for where the browser has none', render: 'webgl', webgl: false },
+    ];
+    for (const { how, render, webgl } of drawings) {
+      test(`${how}, frame 14100 equals demo-capture's in ${browserName}`, { timeout: 180000 }, async () => {
+        const frame = 14100;
+        const expected = capturedFrame(frame);
+        const setup = async (page) => {
+          await page.setViewport({ width: 800, height: 600 });
+          if (!webgl) {
+            await page.evaluateOnNewDocument(() => {
+              const getContext = HTMLCanvasElement.prototype.getContext;
+              HTMLCanvasElement.prototype.getContext = function withoutWebgl(kind, ...rest) {
+                return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+              };
+            });
+          }
+        };
+        const { page, errors } = await holdAt(frame, { query: `&render=${render}`, setup });
+        const state = await page.evaluate(() => ({
+          frame: window.demo.frame,
+          renderer: window.demo.renderer,
+          hasWebgl: document.createElement('canvas').getContext('webgl') !== null,
+        }));
+        const actual = await canvasPixels(page);
+        await page.close();
+        assert.equal(state.frame, frame);
+        assert.equal(state.renderer, render === 'webgl' && state.hasWebgl ? 'webgl' : '2d');
+        if (!webgl) assert.equal(state.hasWebgl, false);
         assert.equal(actual.length, expected.rgba.length);
         const { differing, where } = difference(actual, expected.rgba);
         assert.equal(differing, 0, `${differing} bytes differ${where}`);

@@ -189,11 +189,11 @@ export function readWav(file) {
   throw new Error(`${file} has no data chunk`);
 }
 
-// The canvas's pixels as RGBA bytes.
+// The canvas's pixels as RGBA bytes, read back as the page draws them
+// (through WebGL or a 2D canvas).
 export async function canvasPixels(page) {
   const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = window.demo.readPicture();
     let text = '';
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);

@@ -101,3 +101,48 @@ for (const { width, height, ratio, across, down } of scaleCases) {
     assert.deepEqual(errors, []);
   });
 }
+
+// A hidden tab does no work: no display frame is waited for, no picture
+// drawn, and the sound is suspended, until the tab is shown again. The
+// browser is told the tab is hidden as a browser minimised or on another
+// tab would tell it.
+test('a hidden tab waits without drawing and goes on when shown again', { timeout: 60000 }, async () => {
+  const setup = async (page) => {
+    await page.setViewport({ width: 800, height: 600 });
+    await page.evaluateOnNewDocument(() => {
+      window.tabHidden = false;
+      Object.defineProperty(Document.prototype, 'hidden', { get: () => window.tabHidden });
+      Object.defineProperty(Document.prototype, 'visibilityState',
+        { get: () => (window.tabHidden ? 'hidden' : 'visible') });
+    });
+  };
+  const { page, errors } = await openPage(site.browser, `${site.base}index.html`, { setup });
+  await page.waitForFunction(() => window.demo.ready, { timeout: 60000 });
+  await page.click('#start');
+  await page.waitForFunction(() => window.demo.frame > 70, { timeout: 20000 });
+  const counts = () => page.evaluate(() => ({
+    waits: window.demo.clock.length, presented: window.demo.presented, frame: window.demo.frame,
+    sound: window.demo.soundState(),
+  }));
+  await page.evaluate(() => {
+    window.tabHidden = true;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  // The wait under way when the tab was hidden may still end.
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  const hidden = await counts();
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const stillHidden = await counts();
+  await page.evaluate(() => {
+    window.tabHidden = false;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForFunction((frame) => window.demo.frame > frame + 35, { timeout: 10000 }, stillHidden.frame);
+  const shown = await counts();
+  await page.close();
+  assert.equal(hidden.sound, 'suspended');
+  assert.deepEqual(stillHidden, hidden, 'the page worked while hidden');
+  assert.ok(shown.waits > hidden.waits && shown.presented > hidden.presented, 'the show did not go on');
+  assert.equal(shown.sound, 'running');
+  assert.deepEqual(errors, []);
+});
