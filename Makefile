@@ -118,10 +118,14 @@ test-web: web
 	cd platform/web/tests && npm ci --no-audit --no-fund --loglevel=error
 	cd platform/web/tests && BUILD=$(abspath $(BUILD)) WEB_OUT=$(abspath $(WEB_OUT)) node --test
 
-# One frame's cost in the browser against native (see BENCHMARKS.md).
+# The processor time of 60 s of the show in real time in headless Chromium
+# against the native demo's, then one display frame's cost on the virtual
+# clock against demo-capture's (see BENCHMARKS.md).
 bench-web: web
-	cmake --build $(BUILD) --target demo-capture -j $(JOBS)
+	@sh tools/install-deps.sh test
+	cmake --build $(BUILD) --target demo demo-capture -j $(JOBS)
 	cd platform/web/tests && npm ci --no-audit --no-fund --loglevel=error
+	cd platform/web/tests && BUILD=$(abspath $(BUILD)) WEB_OUT=$(abspath $(WEB_OUT)) node playing-cost.mjs
 	cd platform/web/tests && BUILD=$(abspath $(BUILD)) WEB_OUT=$(abspath $(WEB_OUT)) node frame-cost.mjs
 
 # The show for 64-bit Windows: $(BUILD)/windows/vexalune-VERSION-windows-x64.zip
