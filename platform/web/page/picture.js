@@ -10,7 +10,6 @@
 // how is 'webgl' or '2d' to insist on one, anything else for the best the
 // browser offers; read() gives the picture last drawn as RGBA bytes, top row
 // first, as the tests compare it.
-// eslint-disable-next-line no-unused-vars
 const makePicture = (() => {
   'use strict';
 
