@@ -66,8 +66,15 @@ for (const browserName of browsers()) {
       return sum / (rgba.length / 4) / 3;
     }
 
-    // demo-capture's frame, checked to be a picture of many colours.
+    // demo-capture's frame, checked to be a picture of many colours (made
+    // once for the tests that compare with it).
+    const captured = new Map();
     function capturedFrame(frame) {
+      if (!captured.has(frame)) captured.set(frame, captureFrame(frame));
+      return captured.get(frame);
+    }
+
+    function captureFrame(frame) {
       const dir = path.join(work, `frame-${frame}`);
       runCapture(['--frames', dir, '--range', `${frame}:${frame}`, '--max-frames', String(frame + 1)]);
       const expected = readPng(path.join(dir, `frame-${String(frame).padStart(6, '0')}.png`));
@@ -104,8 +111,8 @@ for (const browserName of browsers()) {
       { how: 'WebGL asked for where the browser has none', render: 'webgl', webgl: false },
     ];
     for (const { how, render, webgl } of drawings) {
-      test(`${how}, frame 14100 equals demo-capture's in ${browserName}`, { timeout: 180000 }, async () => {
-        const frame = 14100;
+      test(`${how}, frame 5500 equals demo-capture's in ${browserName}`, { timeout: 180000 }, async () => {
+        const frame = 5500;
         const expected = capturedFrame(frame);
         const setup = async (page) => {
           await page.setViewport({ width: 800, height: 600 });
