@@ -5,49 +5,11 @@
 // on a busy machine: the user and system time of all of Chromium's
 // processes over the run, and demo-capture's.
 import { spawnSync } from 'node:child_process';
-import fs from 'node:fs';
 import path from 'node:path';
 import { buildDir, launch, openPage, serve } from './harness.mjs';
+import { cpuMsBetween, treeTicks } from './process-time.mjs';
 
 const runs = 3;
-
-const ticksPerSecond = 100;
-
-// User and system time in clock ticks of a process and each descendant, by
-// process id.
-function treeTicks(root) {
-  const stats = [];
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const text = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.push({ pid: Number(entry), ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  const inTree = new Set([root]);
-  let grew = true;
-  while (grew) {
-    grew = false;
-    for (const stat of stats) {
-      if (!inTree.has(stat.pid) && inTree.has(stat.ppid)) {
-        inTree.add(stat.pid);
-        grew = true;
-      }
-    }
-  }
-  return new Map(stats.filter((stat) => inTree.has(stat.pid)).map((stat) => [stat.pid, stat.ticks]));
-}
-
-// Processor time in ms spent between two samples of treeTicks by the
-// processes alive at the second.
-function cpuMsBetween(before, after) {
-  let ticks = 0;
-  for (const [pid, now] of after) ticks += now - (before.get(pid) || 0);
-  return ticks * 1000 / ticksPerSecond;
-}
 
 function seconds(text) {
   const [, minutes, rest] = /(\d+)m([\d.]+)s/.exec(text);
