@@ -53,6 +53,13 @@ public:
         return true;
     }
 
+    // From the one taking thread: drops everything waiting.
+    void drop_all() {
+        T value;
+        while (take(value)) {
+        }
+    }
+
 private:
     struct Cell {
         std::atomic<size_t> turn;

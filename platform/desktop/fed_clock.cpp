@@ -4,9 +4,7 @@
 
 void FedClock::restart(int rate, double run_on_limit) {
     std::lock_guard lock(mutex_);
-    News stale;
-    while (news_.take(stale)) {
-    }
+    news_.drop_all();
     clock_ = HeardClock(rate, run_on_limit);
 }
 

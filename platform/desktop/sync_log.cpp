@@ -9,9 +9,7 @@
 void SyncLog::open_from_environment() {
     std::lock_guard lock(mutex_);
     if (file_ != nullptr) return;
-    Note stale;  // noted after the last file closed
-    while (notes_.take(stale)) {
-    }
+    notes_.drop_all();  // noted after the last file closed
     const char* name = std::getenv("DEMO_SYNC_LOG");
     if (name != nullptr && *name != '\0') file_ = fs_open(name, "w");
 }

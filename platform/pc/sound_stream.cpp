@@ -78,9 +78,7 @@ void take_mixed_syncs() {
 // On the program's thread, with the lock held: the syncs of music mixed
 // before now are dropped.
 void drop_mixed_syncs() {
-    TimedSync sync;
-    while (stream.mixed_syncs.take(sync)) {
-    }
+    stream.mixed_syncs.drop_all();
     stream.queued.clear();
 }
 
