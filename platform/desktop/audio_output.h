@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/desktop/playback_clock.h"
-#include "platform/desktop/pulse_output.h"
 #include "platform/desktop/server_link.h"
+#include "platform/desktop/server_output.h"
 #include "platform/desktop/setup_choice.h"
 #include "platform/desktop/silent_clock.h"
 #include "platform/desktop/sync_log.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/desktop/fed_clock.h"
+#include "platform/desktop/server_output.h"
 #include "platform/sound_format.h"
 
 struct pa_threaded_mainloop;
@@ -22,12 +23,10 @@ struct pa_time_event;
 struct pa_mainloop_api;
 struct timeval;
 
-// The sound server is tried unless SDL_AUDIODRIVER asks for another of SDL's
-// drivers than its PulseAudio or PipeWire one.
-bool sound_server_wanted();
-// The server's name and version ("PulseAudio 16.1", "PipeWire
-// 0.3.65"), or empty when none answers within half a second.
-std::string sound_server_name();
+// sound_server_wanted(): unless SDL_AUDIODRIVER asks for another of SDL's
+// drivers than its PulseAudio or PipeWire one. sound_server_name(): the
+// server's name and version ("PulseAudio 16.1", "PipeWire 0.3.65"), or
+// empty when none answers within half a second.
 
 class PulseOutput {
 public:

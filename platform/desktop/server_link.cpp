@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/desktop/pipewire_output.h"
-#include "platform/desktop/pulse_output.h"
 #include "platform/desktop/realtime_thread.h"
+#include "platform/desktop/server_output.h"
 #include "platform/desktop/sync_log.h"
 
 namespace {
@@ -28,8 +27,6 @@ double seconds_now() {
 // runs on its own) it plays silence.
 struct ServerLink::Connection {
     ServerLink* link = nullptr;
-    std::unique_ptr<PipeWireOutput> pipewire;
-    std::unique_ptr<PulseOutput> pulse;
     // Guarded by the link's mix_mutex_, which the main thread takes only to
     // hand the music over (lost, found again) and to mix while lost.
     bool owns_music = false;
@@ -38,12 +35,14 @@ struct ServerLink::Connection {
     // the lock, so that the stream's thread never waits on it.
     std::atomic<int64_t> offset = 0;
     std::atomic<bool> offset_known = false;
-    // The library's thread that calls fill: made real-time once known.
+    // The output's thread that calls fill: made real-time once known.
     FeederThread feeder;
+    // Last, so that it closes (and its thread ends) first.
+    std::unique_ptr<ServerOutput> output;
 
-    bool lost() const { return pipewire ? pipewire->lost() : pulse->lost(); }
-    uint64_t heard_now(double& seconds) { return pipewire ? pipewire->heard_now(seconds) : pulse->heard_now(seconds); }
-    std::string server() const { return pipewire ? pipewire->server() : pulse->server(); }
+    bool lost() const { return output->lost(); }
+    uint64_t heard_now(double& seconds) { return output->heard_now(seconds); }
+    std::string server() const { return output->server(); }
 };
 
 ServerLink::ServerLink() = default;
@@ -78,24 +77,10 @@ std::unique_ptr<ServerLink::Connection> ServerLink::connect(bool owns_music, std
     auto stream = std::make_unique<Connection>();
     stream->link = this;
     stream->owns_music = owns_music;
-    // PipeWire's own library times each of its cycles; its pulse server
-    // only says where the latest cycle left the stream, so where the server
-    // is PipeWire's, PipeWire's library plays.
-    if (sound_server_name().rfind("PipeWire", 0) == 0) {
-        stream->pipewire = std::make_unique<PipeWireOutput>();
-        if (stream->pipewire->open(format_, &ServerLink::fill, &ServerLink::report, stream.get(), reason)) {
-            log_->line("path server " + stream->server());
-            return stream;
-        }
-        log_->line("no PipeWire stream: " + reason);
-        stream->pipewire.reset();
-    }
-    stream->pulse = std::make_unique<PulseOutput>();
-    if (stream->pulse->open(format_, &ServerLink::fill, &ServerLink::report, stream.get(), reason)) {
-        log_->line("path server " + stream->server());
-        return stream;
-    }
-    return nullptr;
+    stream->output = open_server_output(format_, &ServerLink::fill, &ServerLink::report, stream.get(), *log_, reason);
+    if (stream->output == nullptr) return nullptr;
+    log_->line("path server " + stream->server());
+    return stream;
 }
 
 bool ServerLink::open(const SoundFormat& format, SoundMix mix, SyncLog& log, std::string& reason) {

@@ -32,9 +32,9 @@ class ServerLink {
 public:
     ServerLink();
     ~ServerLink();
-    // Plays what `mix` gives through the sound server, PipeWire's own
-    // library where the server is PipeWire's, PulseAudio's library
-    // otherwise. False with a reason when none plays. `log` gets the way
+    // Plays what `mix` gives through the system's output (the sound
+    // server on Linux, WASAPI on Windows: server_output.h). False with a
+    // reason when none plays. `log` gets the way
     // taken and the server's timing reports.
     bool open(const SoundFormat& format, SoundMix mix, SyncLog& log, std::string& reason);
     void close();

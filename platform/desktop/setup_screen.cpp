@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/pulse_output.h"
+#include "platform/desktop/server_output.h"
 #include "platform/desktop/quiet_stderr.h"
 #include "platform/desktop/terminal.h"
 #include "platform/desktop/terminal_display.h"

@@ -1,8 +1,9 @@
-// Windows has no sound server for demo.exe to feed (its music goes through
-// SDL audio, whose thread SDL raises itself): no thread is ever noted here.
+// On Windows the sound's thread is WASAPI's own (wasapi_output.cpp), which
+// joins the multimedia scheduler's "Pro Audio" class itself as it starts
+// and says so in the sync log: there is nothing to raise from outside.
 #include "platform/desktop/realtime_thread.h"
 
-std::string make_thread_realtime(pid_t, int) { return "normal priority (no sound server on Windows)"; }
+std::string make_thread_realtime(pid_t, int) { return "normal priority (raised by the WASAPI thread itself)"; }
 
 void FeederThread::note_running() {}
 
