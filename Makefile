@@ -155,7 +155,7 @@ windows: deps windows-deps
 # against the native programs: see tests/windows/.
 test-windows: DEPS = test
 test-windows: windows
-	cmake --build $(BUILD) --target demo-capture -j $(JOBS)
+	cmake --build $(BUILD) --target demo-capture sink_gaps sync_log_check -j $(JOBS)
 	sh tests/windows/run_tests.sh $(abspath $(WIN_ZIP)) $(abspath $(BUILD)) $(abspath $(WIN_OUT)/test)
 
 clean:

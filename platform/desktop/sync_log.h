@@ -6,6 +6,8 @@
 //                                  which way the sound goes
 //   feeder HOW                     the priority the thread that feeds the
 //                                  server got ("SCHED_FIFO 3")
+//   device TEXT                    the output device's buffer and clock
+//                                  (WASAPI)
 //   report SECONDS PLAYED PLAYING FOR
 //                                  a timing report: frames played out by then,
 //                                  playing or not, for how many seconds

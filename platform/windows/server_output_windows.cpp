@@ -65,5 +65,6 @@ std::unique_ptr<ServerOutput> open_server_output(const SoundFormat& format, Serv
     auto wasapi = std::make_unique<PlayingWasapi>();
     if (!wasapi->output.open(format, fill, hook, context, reason)) return nullptr;
     log.line("feeder " + wasapi->output.feeder());
+    log.line("device " + wasapi->output.device());
     return wasapi;
 }

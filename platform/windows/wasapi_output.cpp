@@ -212,6 +212,11 @@ bool WasapiOutput::start(Device& device, std::string& reason) {
     REFERENCE_TIME period = 0;
     if (SUCCEEDED(device.client->GetDevicePeriod(&period, nullptr)))
         clock_.set_run_on_limit(std::max(least_run_on_limit, 3 * static_cast<double>(period) * 1e-7));
+    char described[128];
+    std::snprintf(described, sizeof described, "buffer %u frames, period %.1f ms, position clock %llu Hz",
+                  static_cast<unsigned>(device.buffer_frames), static_cast<double>(period) * 1e-4,
+                  static_cast<unsigned long long>(frequency));
+    device_ = described;
 
     // The whole buffer filled before the device starts, then topped up.
     if (!feed(device)) return reason = "the device took no sound", false;

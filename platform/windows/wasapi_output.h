@@ -38,6 +38,8 @@ public:
     std::string server() const { return "WASAPI"; }
     // The priority the audio thread got ("MMCSS Pro Audio").
     const std::string& feeder() const { return feeder_; }
+    // The device's buffer, period and position clock, once open.
+    const std::string& device() const { return device_; }
 
 private:
     struct Device;  // the WASAPI objects, used on the audio thread only
@@ -60,6 +62,7 @@ private:
     enum class Opening { waiting, playing, failed } opening_ = Opening::waiting;
     std::string open_reason_;
     std::string feeder_;
+    std::string device_;
 
     // On the audio thread.
     uint64_t written_ = 0;  // frames handed to the device

@@ -1,7 +1,17 @@
-# demo.exe's music through Wine's PulseAudio driver into a PulseAudio null
-# sink: what the sink's monitor records is demo-capture's sound, at its
-# level, without a gap or a drift (tests/windows/sound_match.py), and the
-# syncs come as far apart in time as their samples are in the music.
+# demo.exe's music through WASAPI and Wine's PulseAudio driver into a
+# PulseAudio null sink, with a busy loop taking one processor: the music
+# goes through demo.exe's own WASAPI output, the syncs come on the
+# device's position clock (sync_log_check against the position reports in
+# the sync log) and as far apart in time as their samples are in the music,
+# and what the sink's monitor records is demo-capture's sound, at its
+# level, without a gap (sink_gaps) or a drift (tests/windows/sound_match.py).
+#
+# Wine's driver keeps only three of its 10 ms periods in PulseAudio's
+# buffer, whatever buffer the program asks WASAPI for, so a moment's delay
+# of Wine's own thread empties the sink (seen here as 5 to 65 ms gaps, with
+# and without the busy loop); PULSE_LATENCY_MSEC, which PulseAudio's client
+# library reads, gives that stream 200 ms as demo's own PulseAudio stream
+# has on Linux.
 "$native_capture" --dir "$show" --max-frames 1400 --rate 44100 --wav "$case_dir/capture.wav" >/dev/null ||
     fail "native demo-capture failed"
 
@@ -10,8 +20,7 @@
     set -u
     . "$here/../../tools/sound_server.sh"
     pids=""
-    recorder=""
-    trap '[ -n "$recorder" ] && kill "$recorder" 2>/dev/null; stop_started' EXIT
+    trap 'stop_started' EXIT
     display=$DISPLAY
     mkdir -p "$case_dir/runtime"
     start_sound_server pulseaudio "$case_dir/runtime"
@@ -19,9 +28,13 @@
     parec -d "$(pactl get-default-sink).monitor" --rate=44100 --channels=2 --format=s16le --file-format=wav \
         "$case_dir/recording.wav" &
     recorder=$!
+    pids="$pids $recorder"
+    # One processor taken, as on a busy machine.
+    sh -c 'while :; do :; done' &
+    pids="$pids $!"
     sync_log="$case_dir/syncs.log"
-    (cd "$package" && DEMO_SYNC_LOG=$(windows_path "$sync_log") exec wine ./demo.exe -loop </dev/null \
-        >"$case_dir/demo.out" 2>&1) &
+    (cd "$package" && PULSE_LATENCY_MSEC=200 DEMO_SYNC_LOG=$(windows_path "$sync_log") \
+        exec wine ./demo.exe -loop </dev/null >"$case_dir/demo.out" 2>&1) &
     demo=$!
     # The third sync comes 17.7 s into the music; 2 s later the capture's
     # 20 s have played.
@@ -42,19 +55,21 @@
     wait "$demo"
     status=$?
     [ "$status" -eq 0 ] || { echo "demo.exe ended with status $status: $(grep -v ^ALSA "$case_dir/demo.out" | tail -n 5)"; exit 1; }
-    grep -q '^path sdl' "$sync_log" || { echo "the music did not go to the sound server: $(head -n 3 "$sync_log")"; exit 1; }
-    count=$(grep -c '^sync ' "$sync_log")
-    [ "$count" -ge 3 ] || { echo "only $count syncs came"; exit 1; }
+    grep -q '^path server WASAPI$' "$sync_log" || { echo "the music did not go through WASAPI: $(head -n 4 "$sync_log")"; exit 1; }
+    grep -E '^(feeder|device) ' "$sync_log"
+    # Every sync came within a display frame of its sample's place on the
+    # device's position clock, and so did the clock at each display frame.
+    "$native/bin/sync_log_check" "$sync_log" 3 700 || exit 1
     # Each sync after the first comes as long after the one before it as
-    # its sample is after the other's, within 60 ms: the SDL device's clock
-    # under Wine moves in steps of Wine's audio period, and one sync was
-    # seen 42 ms late against the one before it. A sync that keeps time on
-    # anything but the music is off by far more.
+    # its sample is after the other's, within 30 ms: under Wine the
+    # position counts what its driver handed to PulseAudio, not what the
+    # sink played, and moves in steps of its period (seen: within 1 ms).
     awk '/^rate / { rate = $2 }
          /^sync / {
              if (seen) {
                  off = ($2 - time) - ($3 - sample) / rate
-                 if (off < -0.06 || off > 0.06) { printf "a sync came %+.1f ms off its place in the music\n", off * 1000; bad = 1 }
+                 printf "sync %d: %+.1f ms against the one before\n", $3, off * 1000
+                 if (off < -0.03 || off > 0.03) { print "that sync came off its place in the music"; bad = 1 }
              }
              seen = 1; time = $2; sample = $3
          }
@@ -62,5 +77,6 @@
     # parec writes the WAV's lengths when it is stopped, before the server.
     kill "$recorder"
     wait "$recorder"
+    "$native/bin/sink_gaps" "$case_dir/recording.wav" 2 || { echo "the music broke off in the sink"; exit 1; }
     /usr/bin/python3 "$here/sound_match.py" "$case_dir/recording.wav" "$case_dir/capture.wav"
 ) >"$case_dir/check.out" 2>&1 || fail "$(cat "$case_dir/check.out")"
