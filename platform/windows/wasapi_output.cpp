@@ -50,7 +50,7 @@ ClockPair clocks_now() {
 std::string failure(const char* what, HRESULT result) {
     if (result == AUDCLNT_E_DEVICE_INVALIDATED) return std::string(what) + ": the device is gone";
     if (result == AUDCLNT_E_SERVICE_NOT_RUNNING) return std::string(what) + ": the audio service is not running";
-    if (result == E_NOTFOUND) return std::string(what) + ": there is no sound output device";
+    if (result == E_NOTFOUND) return "there is no sound output device";
     char code[32];
     std::snprintf(code, sizeof code, " (0x%08lx)", static_cast<unsigned long>(result));
     return what + std::string(code);
