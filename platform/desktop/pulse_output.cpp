@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/desktop/server_output.h"
+
 namespace {
 
 // How often the server is asked where it is. The clock runs on from a report
@@ -45,6 +47,8 @@ std::string server_label(const pa_server_info* info) {
 
 }  // namespace
 
+// The sound server is tried unless SDL_AUDIODRIVER asks for another of SDL's
+// drivers than its PulseAudio or PipeWire one.
 bool sound_server_wanted() {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     if (driver == nullptr || *driver == '\0') return true;
@@ -52,6 +56,8 @@ bool sound_server_wanted() {
            std::strcmp(driver, "pipewire") == 0;
 }
 
+// The server's name and version ("PulseAudio 16.1", "PipeWire 0.3.65"), or
+// empty when none answers within half a second.
 std::string sound_server_name() {
     pa_mainloop* loop = pa_mainloop_new();
     if (loop == nullptr) return {};

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "platform/desktop/fed_clock.h"
-#include "platform/desktop/server_output.h"
 #include "platform/sound_format.h"
 
 struct pa_threaded_mainloop;
@@ -22,11 +21,6 @@ struct pa_stream;
 struct pa_time_event;
 struct pa_mainloop_api;
 struct timeval;
-
-// sound_server_wanted(): unless SDL_AUDIODRIVER asks for another of SDL's
-// drivers than its PulseAudio or PipeWire one. sound_server_name(): the
-// server's name and version ("PulseAudio 16.1", "PipeWire 0.3.65"), or
-// empty when none answers within half a second.
 
 class PulseOutput {
 public:
