@@ -34,10 +34,10 @@ pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-bin dbus-da
 web_packages="emscripten zopfli chromium firefox-esr pulseaudio pulseaudio-utils dpkg-dev python3"
 # The cross compiler, its zlib, the tools that build SDL2, libxmp and libpng
 # from Debian's source packages, Wine (with its PulseAudio driver) to run
-# the programs, and zip for the package.
+# the programs, zip for the package, and tmux for a console to type into.
 windows_packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
 libz-mingw-w64-dev dpkg-dev make pkg-config autoconf automake libtool zip unzip wine wine64 libwine \
-xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils python3-pil python3-numpy"
+xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils python3-pil python3-numpy tmux"
 
 case "${1:-play}" in
     play) packages=$play_packages ;;

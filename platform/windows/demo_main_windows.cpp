@@ -13,6 +13,7 @@
 
 #include "driver/demo.h"
 #include "platform/file_system.h"
+#include "platform/windows/console_events.h"
 #include "platform/windows/wide_text.h"
 
 namespace {
@@ -24,15 +25,34 @@ bool console_is_ours() {
     return GetConsoleProcessList(processes, 2) == 1;
 }
 
+// Set when Ctrl+C, Ctrl+Break or closing the console ends the wait for a key.
+HANDLE wait_ended = nullptr;
+
+// At the closing screen's prompt Ctrl+C and Ctrl+Break are keys like any
+// other (the show is over: there is nothing left to stop at once); a close
+// ends the wait too, while the terminal's handler keeps Windows from ending
+// the process before it has exited.
+BOOL WINAPI on_control_at_prompt(DWORD event) {
+    SetEvent(wait_ended);
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+// Keeps the closing screen on view until a key is pressed. Not when the
+// console is being closed: nobody would see it.
 void wait_for_a_key() {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (!GetConsoleMode(input, &mode)) return;
+    if (console_closing() || !GetConsoleMode(input, &mode)) return;
+    wait_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (wait_ended == nullptr) return;
+    SetConsoleCtrlHandler(on_control_at_prompt, TRUE);
     static const char prompt[] = "\nPress a key to close this window.";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), prompt, sizeof prompt - 1, &written, nullptr);
     FlushConsoleInputBuffer(input);
+    const HANDLE waits[] = {input, wait_ended};
     for (;;) {
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return;
         INPUT_RECORD record;
         DWORD count = 0;
         if (!ReadConsoleInputW(input, &record, 1, &count)) return;

@@ -3,7 +3,8 @@
 // (Esc, Enter, the arrows' escape sequences, characters in UTF-8), the
 // set-up screen drawn with the console's virtual-terminal sequences, and
 // the console's modes put back however the program ends. Ctrl+C, Ctrl+Break
-// and closing the console ask the show to end the way Esc does; a second
+// and closing the console ask the show to end the way Esc does (a close is
+// also noted for console_closing(): no key is waited for then); a second
 // Ctrl+C ends the program at once.
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 
 #include "platform/desktop/terminal.h"
 #include "platform/desktop/uncaught_exception.h"
+#include "platform/windows/console_events.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ std::atomic<bool> raw_active{false};
 std::atomic<bool> screen_active{false};
 std::atomic<bool> redraw_asked{false};
 std::atomic<bool> quit_flag{false};
+std::atomic<bool> closing{false};
 bool handlers_installed = false;
 
 bool is_console(HANDLE handle) {
@@ -63,6 +66,7 @@ BOOL WINAPI on_control(DWORD event) {
         case CTRL_SHUTDOWN_EVENT:
             // The main thread ends the show and the process; this thread
             // only has to keep Windows from ending it first.
+            closing.store(true);
             quit_flag.store(true);
             Sleep(close_wait_ms);
             return TRUE;
@@ -199,5 +203,7 @@ bool terminal_input_waiting() {
 }
 
 bool quit_requested() { return quit_flag.load(); }
+
+bool console_closing() { return closing.load(); }
 
 void request_quit() { quit_flag.store(true); }
