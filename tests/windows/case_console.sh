@@ -1,7 +1,8 @@
 # demo.exe and its console: Ctrl+C, Ctrl+Break and closing the console end
 # the show the way Esc does (the closing screen, status 0, within seconds),
-# the console's modes are handed back, the set-up screen takes a choice in
-# a console and the defaults are taken without one.
+# a second Ctrl+C ends it at once, the console's modes are handed back, the
+# set-up screen takes a choice in a console and the defaults are taken
+# without one.
 #
 # The consoles: Wine gives a program started in a terminal (tmux here) a
 # console on that terminal, where tmux types the keys (Ctrl+C reaches Wine
@@ -13,7 +14,7 @@
 # Ctrl+Break (its GenerateConsoleCtrlEvent knows Ctrl+C only) and the close
 # event (its console window's close button ends the programs on it without
 # one), as Windows does, by a thread started at CtrlRoutine in demo.exe.
-# The four runs overlap.
+# The five runs overlap.
 driver_source=$here/console_driver.c
 driver=$case_dir/console_driver.exe
 x86_64-w64-mingw32-gcc-posix -O2 -o "$driver" "$driver_source" || fail "cannot build console_driver.exe"
@@ -103,6 +104,14 @@ cp -r "$package" "$case_dir/break"
     break demo.exe >"$case_dir/break.out" 2>&1) &
 # shellcheck disable=SC2034 # waited for by name below
 break_pid=$!
+# Run "twice": Ctrl+C twice, 100 ms apart: the second ends demo.exe at once,
+# with status 130.
+cp -r "$package" "$case_dir/twice"
+(cd "$case_dir/twice" && DEMO_SYNC_LOG=$(windows_path "$case_dir/twice.log") \
+    run_wine "$driver" share "$(windows_path "$case_dir/twice.report")" "$(windows_path "$case_dir/twice.log")" \
+    ctrl-c-twice demo.exe -loop >"$case_dir/twice.out" 2>&1) &
+# shellcheck disable=SC2034 # waited for by name below
+twice_pid=$!
 
 if wait_for_text typed "Enter: start the show" 300; then
     $tmux_console send-keys -t typed Down Right
@@ -161,17 +170,22 @@ else
     fail "prompt: no prompt 5 s after Ctrl+C: $($tmux_console capture-pane -p -J -t prompt | grep . | tail -n 3)"
 fi
 
-# break, close: console_driver.exe gives each 15 s to end.
-for run in break close; do
+# break, close, twice: console_driver.exe gives each 15 s to end.
+for run in break close twice; do
     eval "wait \$${run}_pid"
     if [ ! -s "$case_dir/$run.report" ]; then
         fail "$run: no report: $(grep -v '^ALSA' "$case_dir/$run.out" | tail -n 3)"
         continue
     fi
     [ "$(report_value "$run" event)" = sent ] || fail "$run: the event: $(report_value "$run" event)"
-    [ "$(report_value "$run" status)" = 0 ] || fail "$run: status $(report_value "$run" status), not 0"
+    expected=0
+    [ "$run" = twice ] && expected=130
+    [ "$(report_value "$run" status)" = "$expected" ] ||
+        fail "$run: status $(report_value "$run" status), not $expected"
     [ "$(report_value "$run" ms)" -le 5000 ] || fail "$run: ended $(report_value "$run" ms) ms after the event"
 done
+# The show's own end takes about 2 s; the second Ctrl+C does not wait for it.
+[ "$(report_value twice ms)" -le 1000 ] 2>/dev/null || fail "twice: ended $(report_value twice ms) ms after the second Ctrl+C"
 has_closing_screen "$case_dir/break.out" || fail "break: no closing screen: $(tail -n 3 "$case_dir/break.out")"
 grep -q "Set-up" "$case_dir/break.out" && fail "break: the set-up screen was drawn without a console"
 grep -q '^rate 44100$' "$case_dir/break.log" || fail "break: not the default rate: $(grep '^rate' "$case_dir/break.log")"

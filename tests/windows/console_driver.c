@@ -4,7 +4,8 @@
 //     Runs PROGRAM on this process's console, if it has one, as a command
 //     prompt would. EVENT "none" leaves the console's keys to whoever types
 //     them (Ctrl+C among them); "break" or "close" is delivered to PROGRAM
-//     once SYNC_LOG holds a sync. This process stays through every event.
+//     once SYNC_LOG holds a sync, and "ctrl-c-twice" is Ctrl+C delivered
+//     twice, 100 ms apart. This process stays through every event.
 //
 //   console_driver own REPORT SYNC_LOG EVENT PROGRAM [ARG...]
 //     Runs PROGRAM on a new console of its own, as a double-click does (its
@@ -96,10 +97,15 @@ static int run(int own, char** argv) {
     }
     const char* outcome = "none";
     if (strcmp(event, "none") != 0) {
-        if (!wait_for_sync(sync_log, info.hProcess))
+        if (!wait_for_sync(sync_log, info.hProcess)) {
             outcome = "no-sync";
-        else
+        } else if (strcmp(event, "ctrl-c-twice") == 0) {
+            outcome = deliver(info.hProcess, CTRL_C_EVENT);
+            Sleep(100);
+            if (strcmp(outcome, "sent") == 0) outcome = deliver(info.hProcess, CTRL_C_EVENT);
+        } else {
             outcome = deliver(info.hProcess, strcmp(event, "break") == 0 ? CTRL_BREAK_EVENT : CTRL_CLOSE_EVENT);
+        }
     }
     const ULONGLONG asked = GetTickCount64();
     const DWORD waited = WaitForSingleObject(info.hProcess, strcmp(event, "none") == 0 ? INFINITE : 15000);
