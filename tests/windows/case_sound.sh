@@ -5,6 +5,9 @@
 # the sync log) and as far apart in time as their samples are in the music,
 # and what the sink's monitor records is demo-capture's sound, at its
 # level, without a gap (sink_gaps) or a drift (tests/windows/sound_match.py).
+# Then PulseAudio is killed, as a device unplugged: demo.exe says so, the
+# show goes on in time, and once PulseAudio is back the music plays through
+# it again.
 #
 # Wine's driver keeps only three of its 10 ms periods in PulseAudio's
 # buffer, whatever buffer the program asks WASAPI for, so a moment's delay
@@ -24,6 +27,7 @@
     display=$DISPLAY
     mkdir -p "$case_dir/runtime"
     start_sound_server pulseaudio "$case_dir/runtime"
+    server=$pids
     export DISPLAY=$display
     parec -d "$(pactl get-default-sink).monitor" --rate=44100 --channels=2 --format=s16le --file-format=wav \
         "$case_dir/recording.wav" &
@@ -45,6 +49,25 @@
         sleep 0.1
     done
     sleep 2
+    # The device taken away: PulseAudio killed under Wine's driver (the
+    # recording ends first). demo.exe says so, goes on silently on its own
+    # clock, and plays through the server again once one answers.
+    kill "$recorder"
+    wait "$recorder"
+    kill $server
+    wait $server
+    for _ in $(seq 50); do
+        grep -q '^lost server' "$sync_log" && break
+        sleep 0.1
+    done
+    start_sound_server pulseaudio "$case_dir/runtime"
+    export DISPLAY=$display
+    # Back, and a fourth sync (24.8 s into the music) through it.
+    for _ in $(seq 150); do
+        [ "$(grep -c '^path server' "$sync_log")" -ge 2 ] && [ "$(grep -c '^sync ' "$sync_log")" -ge 4 ] && break
+        kill -0 "$demo" 2>/dev/null || break
+        sleep 0.1
+    done
     window=$(xdotool search --onlyvisible --name '^Vexalune$' 2>/dev/null | tail -n 1)
     [ -n "$window" ] && xdotool windowfocus --sync "$window" && xdotool key --delay 0 Escape
     for _ in $(seq 150); do
@@ -56,15 +79,33 @@
     status=$?
     [ "$status" -eq 0 ] || { echo "demo.exe ended with status $status: $(grep -v ^ALSA "$case_dir/demo.out" | tail -n 5)"; exit 1; }
     grep -q '^path server WASAPI$' "$sync_log" || { echo "the music did not go through WASAPI: $(head -n 4 "$sync_log")"; exit 1; }
-    grep -E '^(feeder|device) ' "$sync_log"
-    # Every sync came within a display frame of its sample's place on the
-    # device's position clock, and so did the clock at each display frame.
-    "$native/bin/sync_log_check" "$sync_log" 3 700 || exit 1
-    # Each sync after the first comes as long after the one before it as
-    # its sample is after the other's, within 30 ms: under Wine the
-    # position counts what its driver handed to PulseAudio, not what the
-    # sink played, and moves in steps of its period (seen: within 1 ms).
+    grep -E '^(feeder|device) ' "$sync_log" | head -n 2
+    grep -q '^lost server WASAPI$' "$sync_log" || { echo "the loss of the device was not noticed"; exit 1; }
+    [ "$(grep -c '^path server WASAPI$' "$sync_log")" -ge 2 ] || { echo "no WASAPI stream after PulseAudio came back"; exit 1; }
+    grep -q 'The sound server (WASAPI) was lost' "$case_dir/demo.out" &&
+        grep -q 'The sound server (WASAPI) answers again' "$case_dir/demo.out" ||
+        { echo "demo.exe did not say that the device went and came back: $(tail -n 3 "$case_dir/demo.out")"; exit 1; }
+    # Until the loss, every sync came within a display frame of its
+    # sample's place on the device's position clock, and so did the clock
+    # at each display frame.
+    sed '/^lost /q' "$sync_log" >"$case_dir/until_lost.log"
+    "$native/bin/sync_log_check" "$case_dir/until_lost.log" 3 700 || exit 1
+    # Through the loss the clock ran on and never ahead: the fourth sync
+    # came no earlier than its place after the third.
     awk '/^rate / { rate = $2 }
+         /^sync / { n++; time[n] = $2; sample[n] = $3 }
+         END {
+             if (n < 4) { printf "only %d syncs came\n", n; exit 1 }
+             off = (time[4] - time[3]) - (sample[4] - sample[3]) / rate
+             printf "sync 4, after the loss: %+.1f ms against the one before\n", off * 1000
+             if (off < -0.03) { print "it came early"; exit 1 }
+         }' "$sync_log" || exit 1
+    # Until the loss, each sync after the first comes as long after the one
+    # before it as its sample is after the other's, within 30 ms: under Wine
+    # the position counts what its driver handed to PulseAudio, not what the
+    # sink played, and moves in steps of its period (seen: within 5 ms).
+    awk '/^rate / { rate = $2 }
+         /^lost / { exit bad }
          /^sync / {
              if (seen) {
                  off = ($2 - time) - ($3 - sample) / rate
@@ -74,9 +115,6 @@
              seen = 1; time = $2; sample = $3
          }
          END { exit bad }' "$sync_log" || exit 1
-    # parec writes the WAV's lengths when it is stopped, before the server.
-    kill "$recorder"
-    wait "$recorder"
     "$native/bin/sink_gaps" "$case_dir/recording.wav" 2 || { echo "the music broke off in the sink"; exit 1; }
     /usr/bin/python3 "$here/sound_match.py" "$case_dir/recording.wav" "$case_dir/capture.wav"
 ) >"$case_dir/check.out" 2>&1 || fail "$(cat "$case_dir/check.out")"
