@@ -6,16 +6,13 @@
 #include <algorithm>
 
 #include "platform/desktop/quiet_stderr.h"
+#include "platform/desktop/steady_seconds.h"
 
 namespace {
-
-using clock = std::chrono::steady_clock;
 
 // A small device buffer keeps what is mixed close to what is heard: about
 // 12 ms at 44100 Hz.
 uint16_t buffer_frames_for(int rate) { return rate <= 24000 ? 256 : 512; }
-
-double seconds_now() { return std::chrono::duration<double>(clock::now().time_since_epoch()).count(); }
 
 }  // namespace
 

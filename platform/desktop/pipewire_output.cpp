@@ -6,8 +6,9 @@
 #include <spa/utils/result.h>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
+
+#include "platform/desktop/steady_seconds.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ constexpr double run_on_cycles = 2.5;
 constexpr double least_run_on_limit = 0.03;
 // The stream must be playing within this long.
 constexpr double start_timeout_seconds = 2.0;
-
-double seconds_now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void start_library() {
     static const bool started = [] {

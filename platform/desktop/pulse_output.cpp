@@ -5,11 +5,11 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/desktop/server_output.h"
+#include "platform/desktop/steady_seconds.h"
 
 namespace {
 
@@ -30,10 +30,6 @@ constexpr pa_usec_t probe_timeout_usec = 500 * PA_USEC_PER_MSEC;
 // A server that takes longer to let the stream start (one that hangs) is
 // given up.
 constexpr pa_usec_t open_timeout_usec = 3 * PA_USEC_PER_SEC;
-
-double seconds_now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // "PulseAudio 16.1"; PipeWire's server calls itself "PulseAudio (on
 // PipeWire 0.3.65)", which becomes "PipeWire 0.3.65".

@@ -8,16 +8,13 @@
 
 #include "platform/desktop/realtime_thread.h"
 #include "platform/desktop/server_output.h"
+#include "platform/desktop/steady_seconds.h"
 #include "platform/desktop/sync_log.h"
 
 namespace {
 
 // How long the thread waits between two tries to reach a server.
 constexpr std::chrono::seconds retry_every{1};
-
-double seconds_now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 

@@ -9,10 +9,10 @@
 #include <mmdeviceapi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "platform/desktop/device_position.h"
+#include "platform/desktop/steady_seconds.h"
 
 namespace {
 
@@ -27,10 +27,6 @@ constexpr double least_run_on_limit = 0.03;
 // this long while it has sound to play, no longer plays.
 constexpr DWORD silent_device_ms = 2000;
 constexpr double stalled_device_seconds = 2.0;
-
-double seconds_now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The performance counter in 100 ns units (as IAudioClock stamps its
 // positions) and the steady clock, read one right after the other.
