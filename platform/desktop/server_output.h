@@ -39,6 +39,18 @@ public:
     virtual std::string server() const = 0;
 };
 
+// One output library's stream as a ServerOutput: `Output` has open(),
+// lost(), heard_now() and server() of the same meaning.
+template <typename Output>
+class PlayingOutput final : public ServerOutput {
+public:
+    bool lost() const override { return output.lost(); }
+    uint64_t heard_now(double& seconds) override { return output.heard_now(seconds); }
+    std::string server() const override { return output.server(); }
+
+    Output output;
+};
+
 // Starts playing what `fill` renders in `format` on the system's default
 // output. Null with a reason when nothing plays; `log` gets the ways tried.
 std::unique_ptr<ServerOutput> open_server_output(const SoundFormat& format, ServerOutput::Fill fill,

@@ -15,15 +15,6 @@
 
 namespace {
 
-class PlayingWasapi final : public ServerOutput {
-public:
-    bool lost() const override { return output.lost(); }
-    uint64_t heard_now(double& seconds) override { return output.heard_now(seconds); }
-    std::string server() const override { return output.server(); }
-
-    WasapiOutput output;
-};
-
 // There is a default output device. Asked on a thread of its own, in the
 // multithreaded apartment, so that the calling thread's COM is left as it
 // was (SDL sets up the main thread's).
@@ -62,7 +53,7 @@ std::string sound_server_name() { return default_device_present() ? "WASAPI" : "
 std::unique_ptr<ServerOutput> open_server_output(const SoundFormat& format, ServerOutput::Fill fill,
                                                  ServerOutput::ReportHook hook, void* context, SyncLog& log,
                                                  std::string& reason) {
-    auto wasapi = std::make_unique<PlayingWasapi>();
+    auto wasapi = std::make_unique<PlayingOutput<WasapiOutput>>();
     if (!wasapi->output.open(format, fill, hook, context, reason)) return nullptr;
     log.line("feeder " + wasapi->output.feeder());
     log.line("device " + wasapi->output.device());
